@@ -1,0 +1,34 @@
+# Short commands over CMake. Binaries land in build/.
+BUILD    := build
+JOBS     := $(shell nproc 2>/dev/null || echo 2)
+CMAKE    := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+SETUP_OK := $(BUILD)/.setup-done
+
+.PHONY: setup build demo check bench fuzz clean
+
+setup: $(SETUP_OK)
+$(SETUP_OK): scripts/setup.sh
+	scripts/setup.sh
+	mkdir -p $(BUILD) && touch $@
+
+build: setup
+	$(CMAKE)
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	scripts/demo.sh
+
+check: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: setup
+	$(CMAKE) -DORVELLA_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	bench/run.sh
+
+fuzz: setup
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DORVELLA_FUZZ=ON -DORVELLA_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) build-fuzz

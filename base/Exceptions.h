@@ -1,0 +1,41 @@
+#pragma once
+// The program's error types. Every failure that crosses a layer is one of these.
+
+#include <stdexcept>
+#include <string>
+
+namespace orvella {
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+};
+
+// An operating-system call failed; carries errno (or the Win32 error on Windows).
+class EOSError : public Exception {
+public:
+    EOSError(int errorCode, const std::string& context);
+    int ErrorCode() const { return errorCode_; }
+    // The system's own text for the error, without the context.
+    std::string SystemText() const;
+
+private:
+    int errorCode_;
+};
+
+// A stream ran out of bytes where the reader needed more.
+class EReadError : public Exception {
+public:
+    EReadError() : Exception("Stream read error") {}
+};
+
+// A stream could not take the bytes it was given.
+class EWriteError : public Exception {
+public:
+    EWriteError() : Exception("Stream write error") {}
+};
+
+// Raises EOSError for the current errno.
+[[noreturn]] void RaiseLastOSError(const std::string& context);
+
+}  // namespace orvella
