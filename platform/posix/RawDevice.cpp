@@ -1,0 +1,91 @@
+#include "platform/RawDevice.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <numeric>
+
+namespace orvella {
+
+DISK_GEOMETRY GeometryForSize(uint64_t size, uint32_t sectorSize) {
+    DISK_GEOMETRY geometry;
+    if (size == 0 || sectorSize == 0) return geometry;  // all zeros: no medium
+    const uint64_t sector = std::gcd(size, static_cast<uint64_t>(sectorSize));
+    geometry.BytesPerSector = static_cast<uint32_t>(sector);
+    geometry.TracksPerCylinder = 1;
+    geometry.SectorsPerTrack = 1;
+    geometry.Cylinders = static_cast<int64_t>(size / sector);
+    return geometry;
+}
+
+namespace {
+
+class TPosixRawDevice : public IRawDevice {
+public:
+    TPosixRawDevice(int fd, bool isBlockDevice, uint32_t imageSectorSize)
+        : fd_(fd), isBlockDevice_(isBlockDevice), imageSectorSize_(imageSectorSize) {
+        posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    ~TPosixRawDevice() override { close(fd_); }
+
+    bool GetGeometry(DISK_GEOMETRY& geometry) override {
+        uint64_t size = 0;
+        uint32_t sectorSize = imageSectorSize_;
+        if (isBlockDevice_) {
+            int logical = 0;
+            if (ioctl(fd_, BLKGETSIZE64, &size) != 0) return false;
+            if (ioctl(fd_, BLKSSZGET, &logical) != 0 || logical <= 0) return false;
+            sectorSize = static_cast<uint32_t>(logical);
+        } else {
+            struct stat st;
+            if (fstat(fd_, &st) != 0) return false;
+            size = static_cast<uint64_t>(st.st_size);
+        }
+        geometry = GeometryForSize(size, sectorSize);
+        return geometry.BytesPerSector != 0;
+    }
+
+    int64_t ReadAt(uint64_t offset, uint8_t* buffer, size_t length, int& error) override {
+        size_t done = 0;
+        while (done < length) {
+            const ssize_t n = pread(fd_, buffer + done, length - done, static_cast<off_t>(offset + done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                error = errno;
+                return -1;
+            }
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        return static_cast<int64_t>(done);
+    }
+
+private:
+    int fd_;
+    bool isBlockDevice_;
+    uint32_t imageSectorSize_;
+};
+
+}  // namespace
+
+std::unique_ptr<IRawDevice> OpenRawDevice(const std::string& path, uint32_t imageSectorSize, int& error) {
+    // Read-only, always: nothing is ever written to the drive being rescued.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode))) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<TPosixRawDevice>(fd, S_ISBLK(st.st_mode), imageSectorSize);
+}
+
+}  // namespace orvella
