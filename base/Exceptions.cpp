@@ -5,15 +5,13 @@
 
 namespace orvella {
 
-namespace {
-std::string DescribeError(int errorCode) { return std::strerror(errorCode); }
-}  // namespace
+std::string SystemErrorText(int errorCode) { return std::strerror(errorCode); }
 
 EOSError::EOSError(int errorCode, const std::string& context)
-    : Exception(context.empty() ? DescribeError(errorCode) : context + ": " + DescribeError(errorCode)),
+    : Exception(context.empty() ? SystemErrorText(errorCode) : context + ": " + SystemErrorText(errorCode)),
       errorCode_(errorCode) {}
 
-std::string EOSError::SystemText() const { return DescribeError(errorCode_); }
+std::string EOSError::SystemText() const { return SystemErrorText(errorCode_); }
 
 void RaiseLastOSError(const std::string& context) { throw EOSError(errno, context); }
 

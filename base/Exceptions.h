@@ -35,6 +35,9 @@ public:
     EWriteError() : Exception("Stream write error") {}
 };
 
+// The system's own text for an error number.
+std::string SystemErrorText(int errorCode);
+
 // Raises EOSError for the current errno.
 [[noreturn]] void RaiseLastOSError(const std::string& context);
 

@@ -1,0 +1,200 @@
+#include "recovery/JpegCarver.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvella {
+
+namespace {
+
+constexpr uint8_t kExifId[6] = {'E', 'x', 'i', 'f', 0, 0};
+constexpr uint8_t kJfifId[5] = {'J', 'F', 'I', 'F', 0};
+constexpr char kXmpId[] = "http://ns.adobe.com/xap/1.0/";  // with its closing 00: 29 bytes
+
+constexpr uint8_t kMarker = 0xFF;
+constexpr uint8_t kSOI = 0xD8;
+constexpr uint8_t kEOI = 0xD9;
+constexpr uint8_t kSOS = 0xDA;
+
+bool IsStandaloneMarker(uint8_t m) { return m < 0x02 || (m >= 0xD0 && m <= 0xD9); }
+
+}  // namespace
+
+TJpegCarver::TJpegCarver(TScanWindow& window, TMemoryStream& pictureStream, const std::atomic<bool>& abortRequested,
+                         TPictureHandler onPicture)
+    : w_(window), stream_(pictureStream), abortRequested_(abortRequested), onPicture_(std::move(onPicture)) {}
+
+bool TJpegCarver::IsPictureStart(const uint8_t* p) {
+    if (p[0] != kMarker || p[1] != kSOI) return false;
+    const uint8_t* id = p + 6;
+    return std::memcmp(id, kExifId, sizeof kExifId) == 0 || std::memcmp(id, kJfifId, sizeof kJfifId) == 0 ||
+           std::memcmp(id, kXmpId, sizeof kXmpId) == 0;
+}
+
+bool TJpegCarver::Running() const { return !abortRequested_.load(std::memory_order_relaxed) && !w_.DataUsedUp(); }
+
+void TJpegCarver::Run() {
+    while (Running() && FindNextStart()) {
+        const TOutcome outcome = CarvePicture();
+        if (outcome == TOutcome::Complete && stream_.Size() != 0) onPicture_(stream_);
+        stream_.Clear();
+    }
+}
+
+// Leaves ScanPos at the next picture start; false when the data ends first.
+bool TJpegCarver::FindNextStart() {
+    while (Running()) {
+        const int32_t limit = w_.CurrentDataLimit();
+        if (w_.ScanPos < w_.ChunkSize && w_.ScanPos + kStartTestLength <= limit) {
+            // Every start whose test bytes lie in this buffer, found with memchr.
+            const uint8_t* base = w_.CurrentBufferData();
+            const uint8_t* p = base + w_.ScanPos;
+            const uint8_t* lastStart = base + (limit - kStartTestLength);
+            while (p <= lastStart) {
+                p = static_cast<const uint8_t*>(std::memchr(p, kMarker, static_cast<size_t>(lastStart - p) + 1));
+                if (p == nullptr) break;
+                if (IsPictureStart(p)) {
+                    w_.ScanPos = static_cast<int32_t>(p - base);
+                    return true;
+                }
+                ++p;
+            }
+            w_.ScanPos = limit - kStartTestLength + 1;
+            if (abortRequested_.load(std::memory_order_relaxed)) return false;
+        }
+        // Near a chunk border or the end of the data: one position at a time.
+        const uint8_t* bytes = w_.PeekBytes(kStartTestLength);
+        if (bytes == nullptr) return false;
+        if (IsPictureStart(bytes)) return true;
+        ++w_.ScanPos;
+    }
+    return false;
+}
+
+TJpegCarver::TOutcome TJpegCarver::CarvePicture() {
+    const uint8_t* soi = w_.PeekBytes(2);
+    if (soi == nullptr) return TOutcome::Ended;
+    Append(soi, 2);
+    w_.ScanPos += 2;
+
+    const TOutcome outcome = WalkSegments();
+    return outcome == TOutcome::Undecided ? CopyEntropyCodedData() : outcome;
+}
+
+// Follows the marker segments by their length fields up to the start of scan.
+// An end-of-image marker before it is copied like any standalone marker.
+TJpegCarver::TOutcome TJpegCarver::WalkSegments() {
+    while (Running()) {
+        const uint8_t* h = w_.PeekBytes(4);
+        if (h == nullptr) return TOutcome::Ended;
+        const uint8_t marker = h[1];
+        if (IsStandaloneMarker(marker)) {
+            Append(h, 2);
+            w_.ScanPos += 2;
+        } else {
+            const int32_t length = h[2] * 256 + h[3] + 2;
+            const uint8_t* segment = w_.PeekBytes(length);
+            if (segment == nullptr) return TOutcome::Ended;
+            Append(segment, static_cast<size_t>(length));
+            w_.ScanPos += length;
+            if (marker == kSOS) return TOutcome::Undecided;  // no size test: the data decides
+        }
+        if (OverLimit()) return TOutcome::Dropped;
+    }
+    return TOutcome::Ended;
+}
+
+// Copies entropy-coded data up to the first FF D9. Inside that data FF is
+// only ever followed by 00 or a marker, so an FF D8 that starts a picture
+// means this one was cut off and the next begins: this one is dropped and
+// the search resumes at that start, so the intact picture is not lost.
+TJpegCarver::TOutcome TJpegCarver::CopyEntropyCodedData() {
+    while (Running()) {
+        TOutcome outcome;
+        if (CopyEntropyInBuffer(outcome)) return outcome;
+        outcome = EntropyStep();
+        if (outcome != TOutcome::Undecided) return outcome;
+    }
+    return TOutcome::Ended;
+}
+
+// The bulk copy inside the current buffer, over every position whose step is
+// decided by bytes held there. Answers true when the picture was decided.
+bool TJpegCarver::CopyEntropyInBuffer(TOutcome& outcome) {
+    const int32_t limit = w_.CurrentDataLimit();
+    const int32_t q = w_.ScanPos;
+    if (q >= w_.ChunkSize || q + 2 > limit) return false;
+
+    const uint8_t* base = w_.CurrentBufferData();
+    const int32_t lastStep = limit - 2;  // a step needs its two bytes in the buffer
+    int32_t stop = lastStep + 1;         // first position not copied as a plain byte
+    bool decided = false;
+    for (const uint8_t* p = base + q; p <= base + lastStep; ++p) {
+        p = static_cast<const uint8_t*>(std::memchr(p, kMarker, static_cast<size_t>(base + lastStep - p) + 1));
+        if (p == nullptr) break;
+        const uint8_t next = p[1];
+        if (next == kEOI) {
+            stop = static_cast<int32_t>(p - base);
+            decided = true;
+            break;
+        }
+        if (next == kSOI) {
+            if (p + kStartTestLength > base + limit) {  // the start test needs bytes beyond this buffer
+                stop = static_cast<int32_t>(p - base);
+                break;
+            }
+            if (IsPictureStart(p)) {
+                stop = static_cast<int32_t>(p - base);
+                decided = true;
+                break;
+            }
+        }
+    }
+
+    // The size test follows every plain byte: the byte that takes the stream
+    // past the limit drops the picture, and the scan goes on two bytes later.
+    const int64_t budget = std::max<int64_t>(0, MaxPictureSize - stream_.Size());
+    if (static_cast<int64_t>(q) + budget < stop) {
+        w_.ScanPos = static_cast<int32_t>(q + budget + 2);
+        outcome = TOutcome::Dropped;
+        return true;
+    }
+    Append(base + q, static_cast<size_t>(stop - q));
+    w_.ScanPos = stop;
+    if (!decided) return false;
+    if (base[stop + 1] == kEOI) {
+        Append(base + stop, 2);
+        w_.ScanPos = stop + 2;
+        outcome = TOutcome::Complete;
+    } else {
+        outcome = TOutcome::RestartAtCandidate;  // ScanPos stays on the new start
+    }
+    return true;
+}
+
+// One byte of entropy-coded data, the literal way, for positions near a
+// chunk border or the end of the data.
+TJpegCarver::TOutcome TJpegCarver::EntropyStep() {
+    const uint8_t* pair = w_.PeekBytes(2);
+    if (pair == nullptr) return TOutcome::Ended;
+    const uint8_t first = pair[0];
+    const uint8_t second = pair[1];
+    if (first == kMarker && second == kEOI) {
+        Append(pair, 2);
+        w_.ScanPos += 2;
+        return TOutcome::Complete;
+    }
+    if (first == kMarker && second == kSOI) {
+        const uint8_t* start = w_.TryPeekBytes(kStartTestLength);
+        if (start != nullptr && IsPictureStart(start)) return TOutcome::RestartAtCandidate;
+    }
+    Append(&first, 1);
+    if (OverLimit()) {
+        w_.ScanPos += 2;
+        return TOutcome::Dropped;
+    }
+    w_.ScanPos += 1;
+    return TOutcome::Undecided;
+}
+
+}  // namespace orvella

@@ -1,0 +1,62 @@
+#pragma once
+// The JPEG carver: walks the volume through the scan window, recognises a
+// picture start by the identifier of its first application segment, and
+// copies the picture's segments and entropy-coded data into memory up to its
+// end-of-image marker.
+//
+// The rules are defined byte by byte; the search for the next candidate and
+// the copy of entropy-coded data run in bulk inside a chunk buffer and fall
+// back to single steps near a chunk border and the end of the data, so the
+// result is the same as stepping through every byte.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "base/Stream.h"
+#include "recovery/ScanWindow.h"
+
+namespace orvella {
+
+class TJpegCarver {
+public:
+    static constexpr int64_t kMaxPictureSize = 15728640;  // 15 MiB
+
+    // Called with each complete picture (the stream holds it, positioned at
+    // its end); the carver empties the stream afterwards.
+    using TPictureHandler = std::function<void(TMemoryStream& picture)>;
+
+    TJpegCarver(TScanWindow& window, TMemoryStream& pictureStream, const std::atomic<bool>& abortRequested,
+                TPictureHandler onPicture);
+
+    // Scans until the data is used up or an abort is requested.
+    void Run();
+
+    int64_t MaxPictureSize = kMaxPictureSize;  // lowered by tests
+
+    // True when the 35 bytes at p start a picture: FF D8 and, six bytes on,
+    // the EXIF, JFIF or XMP identifier of the first application segment.
+    static bool IsPictureStart(const uint8_t* p);
+    static constexpr int32_t kStartTestLength = 35;
+
+private:
+    // Undecided: the picture goes on (after a segment walk: its entropy-coded data follows).
+    enum class TOutcome { Complete, Dropped, RestartAtCandidate, Ended, Undecided };
+
+    bool Running() const;
+    bool FindNextStart();
+    TOutcome CarvePicture();
+    TOutcome WalkSegments();
+    TOutcome CopyEntropyCodedData();
+    bool CopyEntropyInBuffer(TOutcome& outcome);
+    TOutcome EntropyStep();
+    void Append(const uint8_t* bytes, size_t count) { stream_.WriteBuffer(bytes, count); }
+    bool OverLimit() { return stream_.Size() > MaxPictureSize; }
+
+    TScanWindow& w_;
+    TMemoryStream& stream_;
+    const std::atomic<bool>& abortRequested_;
+    TPictureHandler onPicture_;
+};
+
+}  // namespace orvella

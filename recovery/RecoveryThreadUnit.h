@@ -1,0 +1,64 @@
+#pragma once
+// TRecoveryThread: one scan of one volume on a worker thread. It opens the
+// volume, carves every picture out of it, hands each to the saver, and
+// reports its start, progress and outcome to the front end.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "base/Thread.h"
+#include "recovery/RawVolume.h"
+#include "recovery/RecoveryWindow.h"
+#include "recovery/ScanWindow.h"
+
+namespace orvella {
+
+class TRecoveryThread : public TThread {
+public:
+    explicit TRecoveryThread(bool createSuspended, IRecoveryWindow& window);
+    ~TRecoveryThread() override = default;
+
+    // Set before Start.
+    std::string SourcePath;         // block device, partition, loop device or image file
+    uint32_t ImageSectorSize = 512; // sector size assumed for an image file
+    std::string TargetFolder;       // ends in "/"
+    std::atomic<bool> ShutdownWhenDone{false};
+    uint8_t SourceFilter = 1;       // 1 any, 2 camera, 4 software (bits)
+    uint8_t SortMode = 0;           // 0 none, 1 day, 2 month, 3 year
+    bool OpenFolderWhenDone = true; // the command line turns this off
+
+    // Shared with the front end while the scan runs.
+    std::atomic<bool> AbortRequested{false};
+    std::atomic<int32_t> RestoredCount{0};
+
+    // Tests only: a smaller chunk and picture limit make multi-chunk cases cheap.
+    int32_t ChunkSizeOverride = 0;
+    int64_t MaxPictureSizeOverride = 0;
+
+protected:
+    void Execute() override;
+
+private:
+    void ScanVolume();
+    void ReportOpenFailure(uint8_t openResult);
+    void RunEndSteps(const std::exception_ptr& error);
+    static std::string ErrorText(const std::exception_ptr& error);
+
+    // Report methods; they run on the main thread.
+    void ReportStarted();
+    void ReportProgress();
+    void ShowStatus();
+    void ReportAborted();
+    void ReportCompleted();
+    void ReportFailed();
+    void ReportRunFailed(const std::string& detail);
+
+    IRecoveryWindow& window_;
+    std::string StatusText;
+    uint8_t OpenResult = 0;
+    TRawVolume RawVolume;
+    TScanWindow Scan;
+};
+
+}  // namespace orvella

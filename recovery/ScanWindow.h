@@ -1,0 +1,71 @@
+#pragma once
+// The scan window: reads the volume front to back in large chunks and hands
+// the carver any short run of bytes at the scan position as one block, reading
+// the next chunk ahead and stitching runs that straddle two chunks.
+//
+// Two chunk buffers hold consecutive chunks; ScanPos counts from the start of
+// the current one and may run past its end, into the other buffer, until the
+// window is rebased (at the first request made more than 50 bytes past it).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/RawDevice.h"
+
+namespace orvella {
+
+using TByteArrayBig = std::unique_ptr<uint8_t[]>;
+
+class TScanWindow {
+public:
+    static constexpr uint32_t kChunkTarget = 52428800;  // 50 MiB per read
+    static constexpr int32_t kRebaseSlack = 50;
+    static constexpr int32_t kMaxRequest = 65537;        // a segment of 65,535 bytes plus its marker
+
+    // Called after every chunk read, so that the progress can be published.
+    std::function<void()> OnChunkRead;
+
+    // Works out the sizes, allocates the buffers and makes the first read.
+    // chunkSizeOverride (tests only) replaces the 50 MiB chunk.
+    void SetUp(IRawDevice& device, const DISK_GEOMETRY& geometry, int32_t chunkSizeOverride = 0);
+
+    // The n volume bytes from ScanPos on (1 <= n <= kMaxRequest), valid until the
+    // next call. When they reach past the volume's data, LastReadCount becomes 0
+    // and DataUsedUp() true: the caller must not use them.
+    const uint8_t* PeekBytes(int32_t n);
+    // The same, but a run past the data answers null and ends nothing.
+    const uint8_t* TryPeekBytes(int32_t n);
+
+    // The bytes from ScanPos to the end of what the current buffer holds of
+    // the volume (0 when ScanPos lies beyond it). For bulk scanning.
+    int32_t CurrentDataLimit() const { return NextChunkLoaded ? ChunkSize : static_cast<int32_t>(LastReadCount); }
+    const uint8_t* CurrentBufferData() const { return ScanBuffers[CurrentBuffer].get(); }
+
+    // A request reached past the end of the volume's data: the scan is over.
+    bool DataUsedUp() const { return dataUsedUp_; }
+    uint64_t UnreadableSectors() const { return unreadableSectors_; }
+
+    uint64_t VolumeSize = 0;
+    int32_t ChunkSize = 0;
+    long double ChunkPercent = 0;
+    long double ProgressPercent = 0;
+    TByteArrayBig ScanBuffers[3];  // [0] stitch buffer, [1] and [2] chunk buffers
+    int32_t CurrentBuffer = 1;
+    int32_t ScanPos = 0;
+    bool NextChunkLoaded = false;
+    uint32_t LastReadCount = 0;
+
+private:
+    const uint8_t* Serve(int32_t n, bool markEnd);
+    void ReadChunk(int32_t bufferIndex);
+    uint32_t ReadRescuingSectors(uint64_t offset, uint8_t* buffer, uint32_t length);
+
+    IRawDevice* device_ = nullptr;
+    uint32_t sectorSize_ = 512;
+    uint64_t nextReadOffset_ = 0;
+    uint64_t unreadableSectors_ = 0;
+    bool dataUsedUp_ = false;
+};
+
+}  // namespace orvella
