@@ -51,6 +51,8 @@ make_image() {  # kind path
     local real=()
     [ "$kind" = pictures ] && real=(--real=tests/data/card)
     "$gen" "$kind" "$img" --size="$size" "${real[@]}"
+    # On disk before any timing, so that its write-back does not slow the runs.
+    sync "$img"
 }
 
 make_image random "$dir/random.img"
@@ -68,6 +70,8 @@ gbs() {  # bytes nanoseconds -> GB/s with two decimals
 run_cli() {  # image outdir
     local img=$1 out=$2 start
     rm -rf "$out"
+    # Each run starts without dirty pages of an earlier one to write back.
+    sync
     run_status=0
     if [ -x /usr/bin/time ]; then
         start=$(now_ns)

@@ -20,12 +20,12 @@ if [ ! -x "$cli" ]; then
 fi
 
 # The card is rebuilt when it or its list is missing, or when a sample
-# picture is newer than it.
+# picture or the card script is newer than it.
 rebuild=no
 if [ ! -f "$card" ] || [ ! -f "$card.txt" ]; then
     rebuild=yes
 else
-    for src in "$pictures"/*.jpg; do
+    for src in "$pictures"/*.jpg scripts/make-card-image.sh; do
         [ "$src" -nt "$card" ] && rebuild=yes
     done
 fi
