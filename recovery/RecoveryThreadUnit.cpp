@@ -25,7 +25,7 @@ void TRecoveryThread::Execute() {
 
     std::exception_ptr error;
     try {
-        OpenResult = OpenRawVolume(SourcePath, ImageSectorSize, RawVolume);
+        OpenResult = OpenVolume();
         if (OpenResult == orOpened)
             ScanVolume();
         else
@@ -36,6 +36,8 @@ void TRecoveryThread::Execute() {
     RunEndSteps(error);
     if (error) std::rethrow_exception(error);  // kept by the thread, shown by nobody
 }
+
+uint8_t TRecoveryThread::OpenVolume() { return OpenRawVolume(SourcePath, ImageSectorSize, RawVolume); }
 
 void TRecoveryThread::ScanVolume() {
     Scan.OnChunkRead = [this] { Synchronize([this] { ReportProgress(); }); };

@@ -38,6 +38,10 @@ public:
 
 protected:
     void Execute() override;
+    // Opens SourcePath into RawVolume; tests put an in-memory volume there instead.
+    virtual uint8_t OpenVolume();
+
+    TRawVolume RawVolume;
 
 private:
     void ScanVolume();
@@ -57,7 +61,6 @@ private:
     IRecoveryWindow& window_;
     std::string StatusText;
     uint8_t OpenResult = 0;
-    TRawVolume RawVolume;
     TScanWindow Scan;
 };
 

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "base/Stream.h"
+#include "recovery/JpegCarver.h"
+#include "recovery/ScanWindow.h"
+#include "support/JpegBuilder.h"
+#include "support/MemoryDevice.h"
+#include "support/ReferenceCarver.h"
+
+using namespace orvella;
+using namespace orvella::test;
+
+namespace {
+
+constexpr int32_t kSmallChunk = 270000;
+
+std::vector<TBytes> CarveWithEngine(const TBytes& volume, int32_t chunkSize = kSmallChunk,
+                                    int64_t maxPictureSize = TJpegCarver::kMaxPictureSize) {
+    TMemoryDevice device(volume);
+    DISK_GEOMETRY geometry;
+    device.GetGeometry(geometry);
+    TScanWindow window;
+    window.SetUp(device, geometry, chunkSize);
+    TMemoryStream stream;
+    std::atomic<bool> abort{false};
+    std::vector<TBytes> pictures;
+    TJpegCarver carver(window, stream, abort, [&](TMemoryStream& s) {
+        pictures.emplace_back(s.Memory(), s.Memory() + s.Size());
+    });
+    carver.MaxPictureSize = maxPictureSize;
+    carver.Run();
+    return pictures;
+}
+
+std::vector<TBytes> BytesOf(const std::vector<TCarvedPicture>& pictures) {
+    std::vector<TBytes> out;
+    for (const auto& p : pictures) out.push_back(p.Bytes);
+    return out;
+}
+
+struct TCarverCase {
+    const char* name;
+    std::function<TBytes(std::mt19937_64&, std::vector<TBytes>& expected)> build;
+    int64_t maxPictureSize = TJpegCarver::kMaxPictureSize;
+};
+
+TBytes Noise(std::mt19937_64& rng, size_t n = 3000) { return QuietBytes(n, rng); }
+
+}  // namespace
+
+TEST(JpegCarver, FindsPicturesByTheirFirstSegmentAndCopiesThemWhole) {
+    const TCarverCase cases[] = {
+        {"exif", [](auto& rng, auto& expected) {
+             expected = {MakeJpeg(TStartSegment::Exif, 5000, rng)};
+             return Concat({Noise(rng), expected[0], Noise(rng)});
+         }},
+        {"jfif and xmp", [](auto& rng, auto& expected) {
+             expected = {MakeJpeg(TStartSegment::Jfif, 4000, rng), MakeJpeg(TStartSegment::Xmp, 4000, rng)};
+             return Concat({Noise(rng), expected[0], Noise(rng), expected[1], Noise(rng)});
+         }},
+        {"another first segment is no start", [](auto& rng, auto&) {
+             return Concat({Noise(rng), MakeJpeg(TStartSegment::QuantTable, 4000, rng), Noise(rng)});
+         }},
+        {"identifier without FF D8 is no start", [](auto& rng, auto&) {
+             TBytes picture = MakeJpeg(TStartSegment::Exif, 4000, rng);
+             picture[0] = picture[1] = 0;
+             return Concat({Noise(rng), picture, Noise(rng)});
+         }},
+        {"thumbnail stays inside its picture", [](auto& rng, auto& expected) {
+             expected = {MakeJpeg(TStartSegment::ExifWithThumbnail, 6000, rng)};
+             return Concat({Noise(rng), expected[0], Noise(rng)});
+         }},
+        {"straddles a chunk border", [](auto& rng, auto& expected) {
+             expected = {MakeJpeg(TStartSegment::Exif, 20000, rng)};
+             return Concat({Noise(rng, kSmallChunk - 7000), expected[0], Noise(rng)});
+         }},
+        {"cut off by the end of the volume", [](auto& rng, auto&) {
+             TBytes picture = MakeJpeg(TStartSegment::Exif, 8000, rng);
+             picture.resize(picture.size() - 3);
+             return Concat({Noise(rng), picture});
+         }},
+        {"adjacent pictures; search resumes after FF D9", [](auto& rng, auto& expected) {
+             expected = {MakeJpeg(TStartSegment::Exif, 3000, rng), MakeJpeg(TStartSegment::Jfif, 3000, rng)};
+             return Concat({Noise(rng), expected[0], expected[1], Noise(rng)});
+         }},
+        {"over the size limit is dropped, the next one kept", [](auto& rng, auto& expected) {
+             TBytes big = MakeJpeg(TStartSegment::Exif, 9000, rng);
+             expected = {MakeJpeg(TStartSegment::Exif, 2000, rng)};
+             return Concat({Noise(rng), big, Noise(rng), expected[0], Noise(rng)});
+         },
+         6000},
+        {"an intact picture behind a cut-off one is not lost", [](auto& rng, auto& expected) {
+             TBytes cut = MakeJpeg(TStartSegment::Exif, 6000, rng);
+             cut.resize(cut.size() / 2);
+             expected = {MakeJpeg(TStartSegment::ExifWithThumbnail, 6000, rng)};
+             return Concat({Noise(rng), cut, expected[0], Noise(rng)});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 rng(42);
+        std::vector<TBytes> expected;
+        const TBytes volume = c.build(rng, expected);
+        EXPECT_EQ(CarveWithEngine(volume, kSmallChunk, c.maxPictureSize), expected);
+        EXPECT_EQ(BytesOf(ReferenceCarve(volume, c.maxPictureSize)), expected);
+    }
+}
+
+TEST(JpegCarver, StandaloneMarkersWhereASegmentIsExpectedAreCopiedAndTheWalkGoesOn) {
+    std::mt19937_64 rng(7);
+    const TBytes picture = MakeJpeg(TStartSegment::Exif, 3000, rng);
+    // After the start segment: a restart marker, an early end marker and 01.
+    const size_t afterApp1 = 2 + 4 + (picture[4] * 256 + picture[5]) - 2;
+    TBytes odd(picture.begin(), picture.begin() + static_cast<long>(afterApp1));
+    odd.insert(odd.end(), {0xFF, 0xD3, 0xFF, 0xD9, 0xFF, 0x01});
+    odd.insert(odd.end(), picture.begin() + static_cast<long>(afterApp1), picture.end());
+    const TBytes volume = Concat({Noise(rng), odd, Noise(rng)});
+    EXPECT_EQ(CarveWithEngine(volume), std::vector<TBytes>{odd});
+}
+
+// The bulk carver against the byte-by-byte rules, on volumes full of the
+// awkward places: chunk borders inside pictures, segments and marker pairs,
+// the size limit, cut-off and nested starts, and the end of the data.
+TEST(JpegCarver, BulkScanAgreesWithTheByteByByteRulesOnRandomVolumes) {
+    size_t picturesSeen = 0;
+    for (uint64_t seed = 1; seed <= 60; ++seed) {
+        std::mt19937_64 rng(seed);
+        const int32_t chunk = kSmallChunk + static_cast<int32_t>(rng() % 4096);
+        const int64_t maxSize = seed % 3 == 0 ? 12000 : TJpegCarver::kMaxPictureSize;
+        TBytes volume;
+        const size_t target = static_cast<size_t>(chunk) * (2 + rng() % 3);
+        while (volume.size() < target) {
+            // Often line the next piece up with a chunk border, a few bytes either side.
+            if (rng() % 3 == 0) {
+                const size_t border = (volume.size() / chunk + 1) * static_cast<size_t>(chunk);
+                const size_t offset = rng() % 80;
+                if (border > volume.size() + offset) {
+                    const TBytes pad = QuietBytes(border - volume.size() - offset, rng);
+                    volume.insert(volume.end(), pad.begin(), pad.end());
+                }
+            }
+            const auto kind = static_cast<TStartSegment>(rng() % 5);
+            TBytes piece;
+            switch (rng() % 6) {
+                case 0: piece = TBytes(rng() % 5000, 0); break;
+                case 1: piece = QuietBytes(rng() % 5000, rng); break;
+                case 2: piece = MakeJpeg(kind, rng() % 25000, rng); piece.resize(rng() % piece.size()); break;
+                case 3: piece = TBytes{0xFF, 0xD8}; break;  // a stray start marker
+                default: piece = MakeJpeg(kind, rng() % 25000, rng); break;
+            }
+            volume.insert(volume.end(), piece.begin(), piece.end());
+        }
+        if (seed % 5 == 0) volume.resize(static_cast<size_t>(chunk) * 2);  // ends exactly on a border
+        if (seed % 7 == 0) {  // ends inside a picture's last bytes
+            const TBytes tail = MakeJpeg(TStartSegment::Exif, 500, rng);
+            volume.insert(volume.end(), tail.begin(), tail.end() - static_cast<long>(rng() % 40));
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const auto expected = BytesOf(ReferenceCarve(volume, maxSize));
+        ASSERT_EQ(CarveWithEngine(volume, chunk, maxSize), expected);
+        picturesSeen += expected.size();
+    }
+    EXPECT_GT(picturesSeen, 80u);  // the volumes really held pictures
+}
+
+TEST(JpegCarver, NearMissIdentifiersStartNoPicture) {
+    std::mt19937_64 rng(3);
+    const TBytes picture = MakeJpeg(TStartSegment::Exif, 2000, rng);
+    for (const TBytes& id : {TBytes{'E', 'x', 'i', 'f', 0, 1}, TBytes{'J', 'F', 'I', 'F', 1},
+                             TBytes{'E', 'x', 'i', 'F', 0, 0}}) {
+        TBytes fake = picture;
+        std::copy(id.begin(), id.end(), fake.begin() + 6);
+        EXPECT_TRUE(CarveWithEngine(Concat({Noise(rng), fake, Noise(rng)})).empty());
+    }
+}
+
+// Every awkward place of a picture put on every position around a chunk
+// border: its start, its scan header, a start inside its data, its end marker,
+// and the end of the volume itself.
+TEST(JpegCarver, BulkScanAgreesWithTheByteByByteRulesAroundEveryBorderPosition) {
+    std::mt19937_64 rng(11);
+    const TBytes intact = MakeJpeg(TStartSegment::Exif, 3000, rng);
+    TBytes cutOff = MakeJpeg(TStartSegment::Jfif, 3000, rng);
+    cutOff.resize(2500);
+    const TBytes nested = Concat({cutOff, intact});
+    const TBytes lead = QuietBytes(kSmallChunk, rng);
+
+    struct TFeature {
+        const char* name;
+        const TBytes& picture;
+        size_t offset;  // of the feature inside the picture
+    };
+    const TFeature features[] = {
+        {"start", intact, 0},
+        {"end marker", intact, intact.size() - 2},
+        {"start inside data", nested, cutOff.size()},
+        {"scan header", intact, 30},
+    };
+    for (const TFeature& f : features) {
+        for (size_t k = 0; k < 90; ++k) {
+            const size_t before = kSmallChunk - k - f.offset;
+            TBytes volume(lead.begin(), lead.begin() + static_cast<long>(before));
+            volume.insert(volume.end(), f.picture.begin(), f.picture.end());
+            const TBytes tail(lead.begin(), lead.begin() + 5000);
+            volume.insert(volume.end(), tail.begin(), tail.end());
+            SCOPED_TRACE(std::string(f.name) + " at border - " + std::to_string(k));
+            ASSERT_EQ(CarveWithEngine(volume), BytesOf(ReferenceCarve(volume, TJpegCarver::kMaxPictureSize)));
+        }
+    }
+    for (size_t cut = 0; cut < 60; ++cut) {  // the data ends in the picture's last bytes
+        TBytes volume = Concat({QuietBytes(1000, rng), intact});
+        volume.resize(volume.size() - cut + 30);
+        SCOPED_TRACE("volume ends " + std::to_string(cut) + " bytes early");
+        ASSERT_EQ(CarveWithEngine(volume), BytesOf(ReferenceCarve(volume, TJpegCarver::kMaxPictureSize)));
+    }
+}
+
+// A dropped picture's bytes are not examined again: the search goes on two
+// bytes after the byte that crossed the limit.
+TEST(JpegCarver, AfterTheSizeLimitTheSearchResumesTwoBytesOn) {
+    std::mt19937_64 rng(5);
+    const TBytes next = MakeJpeg(TStartSegment::Exif, 1000, rng);
+    const TBytes big = MakeJpeg(TStartSegment::Exif, 8000, rng);
+    const int64_t limit = 5000;
+    const size_t crossing = static_cast<size_t>(limit);  // stream index of the byte that crosses the limit
+    for (size_t gap : {1u, 2u, 3u}) {
+        TBytes volume = Concat({QuietBytes(100, rng), big});
+        volume.resize(100 + crossing + gap);
+        volume.insert(volume.end(), next.begin(), next.end());
+        volume.resize(volume.size() + 100, 0);
+        const auto expected = BytesOf(ReferenceCarve(volume, limit));
+        EXPECT_EQ(expected.size(), gap == 1 ? 0u : 1u) << "gap " << gap;
+        EXPECT_EQ(CarveWithEngine(volume, kSmallChunk, limit), expected) << "gap " << gap;
+    }
+}
