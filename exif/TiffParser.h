@@ -1,0 +1,82 @@
+#pragma once
+// Reads a TIFF structure (an EXIF block) from a stream: the header and byte
+// order, the chain of main directories, value bytes in host order, and
+// sub-directories reached through pointer tags.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/Stream.h"
+#include "exif/TiffDirectory.h"
+#include "exif/TiffTypes.h"
+
+namespace orvella {
+
+// Reads four bytes: "II" or "MM" followed by 42. The order comes from how
+// the 42 reads (2A 00 little-endian, 00 2A big-endian), whatever the mark
+// says. With moving and success the stream stays after the four bytes;
+// otherwise it is moved back by what was read.
+bool CheckTiffHeader(TStream& stream, bool moving, TTiffByteOrder& order);
+
+class TTiffParser;
+
+// Walks the chain of main directories (IFD0, IFD1, ...).
+class TTiffParserEnumerator {
+public:
+    explicit TTiffParserEnumerator(std::shared_ptr<TTiffParser> parser);
+    bool MoveNext();
+    std::shared_ptr<TFoundTiffDirectory> Current() const { return current_; }
+
+private:
+    std::shared_ptr<TTiffParser> parser_;
+    int64_t nextOffset_;
+    int nextIndex_ = 0;
+    int64_t maxLink_;
+    std::shared_ptr<TFoundTiffDirectory> current_;
+};
+
+class ITiffParser {
+public:
+    virtual ~ITiffParser() = default;
+    virtual int64_t BasePosition() const = 0;
+    virtual TTiffByteOrder ByteOrder() const = 0;
+    virtual TStream& Stream() = 0;
+    virtual TTiffParserEnumerator GetEnumerator() = 0;
+    // Fills buffer with the entry's data size in bytes, in host byte order.
+    virtual void ReadValueBytes(const TTiffTagInfo& entry, std::vector<uint8_t>& buffer) = 0;
+    // True and the sub-directory when the tag points to an acceptable one.
+    virtual bool OpenSubDirectory(const ITiffTag& pointerTag, std::shared_ptr<TFoundTiffDirectory>& directory) = 0;
+};
+
+class TTiffParser : public ITiffParser, public std::enable_shared_from_this<TTiffParser> {
+public:
+    // The TIFF header starts at the stream's position. Raises EInvalidTiffData
+    // without a readable header and first-directory offset.
+    static std::shared_ptr<TTiffParser> Create(TStream& stream);
+    static std::shared_ptr<TTiffParser> Create(std::unique_ptr<TStream> stream);
+
+    int64_t BasePosition() const override { return base_; }
+    TTiffByteOrder ByteOrder() const override { return order_; }
+    TStream& Stream() override { return *stream_; }
+    TTiffParserEnumerator GetEnumerator() override;
+    void ReadValueBytes(const TTiffTagInfo& entry, std::vector<uint8_t>& buffer) override;
+    bool OpenSubDirectory(const ITiffTag& pointerTag, std::shared_ptr<TFoundTiffDirectory>& directory) override;
+
+    int32_t FirstDirectoryOffset() const { return firstDirectoryOffset_; }
+    // stream size − base − 4: a next-directory link above this cannot be used.
+    int64_t MaxLink() const { return maxLink_; }
+
+private:
+    TTiffParser(TStream* stream, std::unique_ptr<TStream> owned);
+    void ReadHeader();
+
+    TStream* stream_;
+    std::unique_ptr<TStream> ownedStream_;
+    int64_t base_ = 0;
+    TTiffByteOrder order_ = TTiffByteOrder::boLittleEndian;
+    int32_t firstDirectoryOffset_ = 0;
+    int64_t maxLink_ = 0;
+};
+
+}  // namespace orvella
