@@ -31,7 +31,7 @@ void SetStringsTable(const std::map<std::string, std::string>& table) {
     std::map<std::string, std::string> folded;
     for (const auto& [key, value] : table) folded.emplace(FoldCase(key), value);  // first of two equal keys wins
     std::unique_lock<std::shared_mutex> lock(g_tableLock);
-    g_strings.swap(folded);
+    g_strings = std::move(folded);
 }
 
 }  // namespace orvella

@@ -3,6 +3,7 @@
 // sectors that fail every read touching them, and a hook called per read.
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -22,23 +23,28 @@ public:
     std::set<uint64_t> BadSectors;         // sector numbers
     std::function<void()> OnRead;          // called before every read
     int Reads = 0;
+    uint64_t ZeroTail = 0;                 // zero bytes that follow Data, never stored
+
+    uint64_t Size() const { return Data.size() + ZeroTail; }
 
     bool GetGeometry(DISK_GEOMETRY& geometry) override {
-        geometry = GeometryForSize(Data.size(), SectorSize);
+        geometry = GeometryForSize(Size(), SectorSize);
         return true;
     }
 
     int64_t ReadAt(uint64_t offset, uint8_t* buffer, size_t length, int& error) override {
         ++Reads;
         if (OnRead) OnRead();
-        if (offset >= Data.size()) return 0;
-        const size_t n = std::min<size_t>(length, Data.size() - offset);
+        if (offset >= Size()) return 0;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(length, Size() - offset));
         for (uint64_t s = offset / SectorSize; s * SectorSize < offset + n; ++s)
             if (BadSectors.count(s)) {
                 error = EIO;
                 return -1;
             }
-        std::memcpy(buffer, Data.data() + offset, n);
+        const size_t stored = offset < Data.size() ? std::min<size_t>(n, Data.size() - offset) : 0;
+        if (stored != 0) std::memcpy(buffer, Data.data() + offset, stored);
+        std::memset(buffer + stored, 0, n - stored);
         return static_cast<int64_t>(n);
     }
 };
