@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "recovery/RecoveryThreadUnit.h"
+#include "support/JpegBuilder.h"
+#include "support/MemoryDevice.h"
+
+using namespace orvella;
+using namespace orvella::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records what the worker tells the front end, in order.
+class TRecordingWindow : public IRecoveryWindow {
+public:
+    std::vector<std::string> Events;
+    std::vector<int> Positions;
+    std::string Detail;
+    uint64_t Unreadable = 0;
+
+    void StartTimer() override { Events.push_back("StartTimer"); }
+    void StopTimer() override { Events.push_back("StopTimer"); }
+    void UpdateRecoveryStatus(const std::string& text, const std::string& detail) override {
+        Events.push_back(text);
+        if (!detail.empty()) Detail = detail;
+    }
+    void ResetRecoverButton() override { Events.push_back("ResetRecoverButton"); }
+    void SetProgress(int position, long double) override { Positions.push_back(position); }
+    void SetRecoveryRunning(bool running) override { Events.push_back(running ? "running" : "stopped"); }
+    void ReportUnreadableSectors(uint64_t count) override { Unreadable = count; }
+    void ShowNotice(const std::string& caption, const std::string& text, const std::string&) override {
+        Events.push_back("notice: " + caption + " " + text);
+    }
+};
+
+// A worker over an in-memory volume (or a given open result).
+class TTestRecoveryThread : public TRecoveryThread {
+public:
+    TTestRecoveryThread(IRecoveryWindow& window, TMemoryDevice* device, uint8_t openResult = orOpened)
+        : TRecoveryThread(true, window), device_(device), openResult_(openResult) {
+        SourcePath = "memory";
+        OpenFolderWhenDone = false;
+    }
+
+protected:
+    uint8_t OpenVolume() override {
+        if (openResult_ != orOpened) return openResult_;
+        struct TBorrowed : IRawDevice {
+            explicit TBorrowed(TMemoryDevice& d) : d(d) {}
+            bool GetGeometry(DISK_GEOMETRY& g) override { return d.GetGeometry(g); }
+            int64_t ReadAt(uint64_t o, uint8_t* b, size_t n, int& e) override { return d.ReadAt(o, b, n, e); }
+            TMemoryDevice& d;
+        };
+        RawVolume.Handle = std::make_unique<TBorrowed>(*device_);
+        RawVolume.Handle->GetGeometry(RawVolume.Geometry);
+        return orOpened;
+    }
+
+private:
+    TMemoryDevice* device_;
+    uint8_t openResult_;
+};
+
+constexpr int32_t kChunk = 528 * 512;
+
+struct TRunFixture : ::testing::Test {
+    void SetUp() override {
+        target = fs::path(::testing::TempDir()) / ("orvella_run_" + std::to_string(::getpid()));
+        fs::remove_all(target);
+        std::mt19937_64 rng(9);
+        pictures = {MakeJpeg(TStartSegment::Exif, 20000, rng), MakeJpeg(TStartSegment::Jfif, 30000, rng),
+                    MakeJpeg(TStartSegment::Xmp, 10000, rng)};
+        // The second picture straddles the first chunk border.
+        const size_t gap = kChunk - 1000 - pictures[0].size() - 10000;
+        gapStart = 1000 + pictures[0].size();
+        volume = Concat({QuietBytes(1000, rng), pictures[0], QuietBytes(gap, rng), pictures[1], TBytes(5000, 0),
+                         pictures[2], QuietBytes(3000, rng)});
+        volume.resize((volume.size() + 511) / 512 * 512);
+    }
+    void TearDown() override { fs::remove_all(target); }
+
+    void Run(TTestRecoveryThread& worker) {
+        worker.TargetFolder = target.string() + "/";
+        worker.ChunkSizeOverride = kChunk;
+        worker.Start();
+        worker.WaitFor();
+    }
+    TBytes FileBytes(const std::string& name) {
+        std::ifstream in(target / name, std::ios::binary);
+        return TBytes(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> FolderContents() {
+        std::vector<std::string> names;
+        if (fs::exists(target))
+            for (const auto& e : fs::directory_iterator(target)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path target;
+    size_t gapStart = 0;
+    std::vector<TBytes> pictures;
+    TBytes volume;
+    TRecordingWindow window;
+};
+
+}  // namespace
+
+TEST_F(TRunFixture, ACompletedScanSavesNumberedPicturesAndReportsInOrder) {
+    TMemoryDevice device(volume);
+    TTestRecoveryThread worker(window, &device);
+    Run(worker);
+
+    EXPECT_EQ(worker.RestoredCount.load(), 3);
+    EXPECT_EQ(FolderContents(), (std::vector<std::string>{"1.jpg", "2.jpg", "3.jpg"}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(FileBytes(std::to_string(i + 1) + ".jpg"), pictures[i]);
+    EXPECT_EQ(window.Events, (std::vector<std::string>{"running", "StartTimer", "Recovering...", "StopTimer",
+                                                       "Recovery completed", "ResetRecoverButton", "stopped"}));
+    ASSERT_GE(window.Positions.size(), 3u);
+    EXPECT_EQ(window.Positions.front(), 0);
+    EXPECT_EQ(window.Positions.back(), 100);
+}
+
+TEST_F(TRunFixture, AVolumeThatCannotBeOpenedOrHasNoMediumIsReportedAndNothingIsRead) {
+    const struct {
+        uint8_t result;
+        const char* notice;
+    } cases[] = {{orCannotOpen, "notice: Important notice. Please check the disk. The drive can't be read!"},
+                 {orNoMedium, "notice: Important notice. Please insert a disk. The drive is empty!"}};
+    for (const auto& c : cases) {
+        TRecordingWindow w;
+        TTestRecoveryThread worker(w, nullptr, c.result);
+        worker.ShutdownWhenDone = true;  // must not power off after a failed open
+        worker.TargetFolder = target.string() + "/";
+        worker.Start();
+        worker.WaitFor();
+        EXPECT_TRUE(worker.AbortRequested.load());
+        EXPECT_EQ(w.Events, (std::vector<std::string>{"running", "StartTimer", "Recovering...", "StopTimer",
+                                                      "Operation aborted.", "ResetRecoverButton", "stopped",
+                                                      "Recovery failed", "ResetRecoverButton", "stopped", c.notice,
+                                                      "StopTimer", "Operation aborted.", "ResetRecoverButton",
+                                                      "stopped"}));
+        EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+TEST_F(TRunFixture, CancelDropsThePictureInProgressAndReportsAbort) {
+    TMemoryDevice device(volume);
+    TTestRecoveryThread worker(window, &device);
+    // The second read happens while the picture across the first border is being copied.
+    device.OnRead = [&] {
+        if (device.Reads == 2) worker.AbortRequested = true;
+    };
+    Run(worker);
+
+    EXPECT_EQ(FolderContents(), std::vector<std::string>{"1.jpg"});
+    EXPECT_EQ(window.Events[window.Events.size() - 3], "Operation aborted.");
+    EXPECT_EQ(window.Positions.back(), 0) << "the bar goes back to empty";
+}
+
+TEST_F(TRunFixture, AWriteErrorEndsTheRunAsAFailureAndKeepsWhatWasSaved) {
+    fs::create_directories(target / "2.jpg");  // the second picture cannot take its name
+    TMemoryDevice device(volume);
+    TTestRecoveryThread worker(window, &device);
+    Run(worker);
+
+    EXPECT_EQ(worker.RestoredCount.load(), 1);
+    EXPECT_EQ(FileBytes("1.jpg"), pictures[0]);
+    EXPECT_EQ(FolderContents(), (std::vector<std::string>{"1.jpg", "2.jpg"})) << "no half-written file is left";
+    EXPECT_EQ(window.Events[window.Events.size() - 3], "Recovery failed");
+    EXPECT_NE(window.Detail.find("Is a directory"), std::string::npos) << window.Detail;
+    EXPECT_NE(worker.FatalException(), nullptr);
+}
+
+TEST_F(TRunFixture, BadSectorsAreCountedAndThePicturesAroundThemStillComeBack) {
+    TMemoryDevice device(volume);
+    device.BadSectors = {gapStart / 512 + 2};  // between the first and the second picture
+    TTestRecoveryThread worker(window, &device);
+    Run(worker);
+    EXPECT_EQ(window.Unreadable, 1u);
+    EXPECT_EQ(worker.RestoredCount.load(), 3);
+    EXPECT_EQ(window.Events[window.Events.size() - 3], "Recovery completed");
+}
