@@ -95,7 +95,8 @@ public:
     void Longs(int ifd, uint16_t tag, const std::vector<uint32_t>& values, uint16_t type = 4) {
         TBytes b(bigEndian_);
         for (auto v : values) b.U32(v);
-        Add(ifd, tag, type, static_cast<uint32_t>(values.size()), b);
+        const size_t perValue = (type == 5 || type == 10) ? 2 : 1;  // a RATIONAL is two LONGs
+        Add(ifd, tag, type, static_cast<uint32_t>(values.size() / perValue), b);
     }
     // A LONG (or other type) holding the offset of another directory.
     void Pointer(int ifd, uint16_t tag, int targetIfd, uint16_t type = 4) {
