@@ -1,5 +1,7 @@
 #include "recovery/JpegCarver.h"
 
+#include "recovery/MarkerSearch.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -46,18 +48,16 @@ bool TJpegCarver::FindNextStart() {
     while (Running()) {
         const int32_t limit = w_.CurrentDataLimit();
         if (w_.ScanPos < w_.ChunkSize && w_.ScanPos + kStartTestLength <= limit) {
-            // Every start whose test bytes lie in this buffer, found with memchr.
+            // Every start whose test bytes lie in this buffer, found in bulk.
             const uint8_t* base = w_.CurrentBufferData();
-            const uint8_t* p = base + w_.ScanPos;
-            const uint8_t* lastStart = base + (limit - kStartTestLength);
-            while (p <= lastStart) {
-                p = static_cast<const uint8_t*>(std::memchr(p, kMarker, static_cast<size_t>(lastStart - p) + 1));
-                if (p == nullptr) break;
-                if (IsPictureStart(p)) {
-                    w_.ScanPos = static_cast<int32_t>(p - base);
+            const size_t lastStart = static_cast<size_t>(limit - kStartTestLength);
+            for (size_t x = static_cast<size_t>(w_.ScanPos);; ++x) {
+                x = FindMarkerPair(base, x, lastStart, kSOI, kSOI);
+                if (x > lastStart) break;
+                if (IsPictureStart(base + x)) {
+                    w_.ScanPos = static_cast<int32_t>(x);
                     return true;
                 }
-                ++p;
             }
             w_.ScanPos = limit - kStartTestLength + 1;
             if (abortRequested_.load(std::memory_order_relaxed)) return false;
@@ -129,25 +129,18 @@ bool TJpegCarver::CopyEntropyInBuffer(TOutcome& outcome) {
     const int32_t lastStep = limit - 2;  // a step needs its two bytes in the buffer
     int32_t stop = lastStep + 1;         // first position not copied as a plain byte
     bool decided = false;
-    for (const uint8_t* p = base + q; p <= base + lastStep; ++p) {
-        p = static_cast<const uint8_t*>(std::memchr(p, kMarker, static_cast<size_t>(base + lastStep - p) + 1));
-        if (p == nullptr) break;
-        const uint8_t next = p[1];
-        if (next == kEOI) {
-            stop = static_cast<int32_t>(p - base);
+    for (size_t x = static_cast<size_t>(q);; ++x) {
+        x = FindMarkerPair(base, x, static_cast<size_t>(lastStep), kEOI, kSOI);
+        if (x > static_cast<size_t>(lastStep)) break;
+        const bool startTestFits = static_cast<int64_t>(x) + kStartTestLength <= limit;
+        if (base[x + 1] == kEOI || (startTestFits && IsPictureStart(base + x))) {
+            stop = static_cast<int32_t>(x);
             decided = true;
             break;
         }
-        if (next == kSOI) {
-            if (p + kStartTestLength > base + limit) {  // the start test needs bytes beyond this buffer
-                stop = static_cast<int32_t>(p - base);
-                break;
-            }
-            if (IsPictureStart(p)) {
-                stop = static_cast<int32_t>(p - base);
-                decided = true;
-                break;
-            }
+        if (!startTestFits) {  // the start test needs bytes beyond this buffer
+            stop = static_cast<int32_t>(x);
+            break;
         }
     }
 

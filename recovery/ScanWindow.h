@@ -11,11 +11,10 @@
 #include <functional>
 #include <memory>
 
-#include "platform/RawDevice.h"
+#include "platform/LargeBuffer.h"
+#include "recovery/ChunkReader.h"
 
 namespace orvella {
-
-using TByteArrayBig = std::unique_ptr<uint8_t[]>;
 
 class TScanWindow {
 public:
@@ -44,7 +43,7 @@ public:
 
     // A request reached past the end of the volume's data: the scan is over.
     bool DataUsedUp() const { return dataUsedUp_; }
-    uint64_t UnreadableSectors() const { return unreadableSectors_; }
+    uint64_t UnreadableSectors() const { return reader_ ? reader_->UnreadableSectors() : 0; }
 
     uint64_t VolumeSize = 0;
     int32_t ChunkSize = 0;
@@ -59,12 +58,8 @@ public:
 private:
     const uint8_t* Serve(int32_t n, bool markEnd);
     void ReadChunk(int32_t bufferIndex);
-    uint32_t ReadRescuingSectors(uint64_t offset, uint8_t* buffer, uint32_t length);
 
-    IRawDevice* device_ = nullptr;
-    uint32_t sectorSize_ = 512;
-    uint64_t nextReadOffset_ = 0;
-    uint64_t unreadableSectors_ = 0;
+    std::unique_ptr<TChunkReader> reader_;
     bool dataUsedUp_ = false;
 };
 

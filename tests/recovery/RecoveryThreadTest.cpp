@@ -21,6 +21,7 @@ public:
     std::vector<int> Positions;
     std::string Detail;
     uint64_t Unreadable = 0;
+    std::function<void()> OnProgress;
 
     void StartTimer() override { Events.push_back("StartTimer"); }
     void StopTimer() override { Events.push_back("StopTimer"); }
@@ -29,7 +30,10 @@ public:
         if (!detail.empty()) Detail = detail;
     }
     void ResetRecoverButton() override { Events.push_back("ResetRecoverButton"); }
-    void SetProgress(int position, long double) override { Positions.push_back(position); }
+    void SetProgress(int position, long double) override {
+        Positions.push_back(position);
+        if (OnProgress) OnProgress();
+    }
     void SetRecoveryRunning(bool running) override { Events.push_back(running ? "running" : "stopped"); }
     void ReportUnreadableSectors(uint64_t count) override { Unreadable = count; }
     void ShowNotice(const std::string& caption, const std::string& text, const std::string&) override {
@@ -151,9 +155,9 @@ TEST_F(TRunFixture, AVolumeThatCannotBeOpenedOrHasNoMediumIsReportedAndNothingIs
 TEST_F(TRunFixture, CancelDropsThePictureInProgressAndReportsAbort) {
     TMemoryDevice device(volume);
     TTestRecoveryThread worker(window, &device);
-    // The second read happens while the picture across the first border is being copied.
-    device.OnRead = [&] {
-        if (device.Reads == 2) worker.AbortRequested = true;
+    // The scan takes the second chunk while it copies the picture across the first border.
+    window.OnProgress = [&] {
+        if (window.Positions.size() == 3) worker.AbortRequested = true;
     };
     Run(worker);
 
