@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "cli/CliOptions.h"
+
+using namespace orvella;
+
+TEST(CliOptions, ParsesOptionsAndOperandsOrNamesTheMistake) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string source, output;
+        uint32_t sectorSize;
+        bool quiet;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"/dev/sdb", "out"}, true, "/dev/sdb", "out", 512, false, ""},
+        {{"--quiet", "card.img", "out"}, true, "card.img", "out", 512, true, ""},
+        {{"card.img", "--sector-size=2048", "out"}, true, "card.img", "out", 2048, false, ""},
+        {{"--", "-odd.img", "out"}, true, "-odd.img", "out", 512, false, ""},
+        {{"--sector-size=0", "a", "b"}, false, "", "", 0, false, "invalid sector size '0' (a number from 1 to 1048576)"},
+        {{"--sector-size=4k", "a", "b"}, false, "", "", 0, false, "invalid sector size '4k' (a number from 1 to 1048576)"},
+        {{"--sector-size=2097152", "a", "b"}, false, "", "", 0, false, "invalid sector size '2097152' (a number from 1 to 1048576)"},
+        {{"--fast", "a", "b"}, false, "", "", 0, false, "unknown option '--fast'"},
+        {{"a"}, false, "", "", 0, false, "SOURCE and OUTPUT_FOLDER are needed"},
+        {{"a", "b", "c"}, false, "", "", 0, false, "too many arguments"},
+        {{"", "b"}, false, "", "", 0, false, "SOURCE and OUTPUT_FOLDER must not be empty"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto options = ParseCliOptions(c.args, error);
+        ASSERT_EQ(options.has_value(), c.ok) << c.args[0];
+        if (!c.ok) {
+            EXPECT_EQ(error, c.error);
+            continue;
+        }
+        EXPECT_EQ(options->Source, c.source);
+        EXPECT_EQ(options->OutputFolder, c.output);
+        EXPECT_EQ(options->SectorSize, c.sectorSize);
+        EXPECT_EQ(options->Quiet, c.quiet);
+    }
+}
+
+TEST(CliOptions, HelpAndVersionNeedNoOperands) {
+    std::string error;
+    EXPECT_TRUE(ParseCliOptions({"--help"}, error)->ShowHelp);
+    EXPECT_TRUE(ParseCliOptions({"--version"}, error)->ShowVersion);
+}
