@@ -92,3 +92,47 @@ TEST(LoopDevice, AScanLeavesTheDeviceUnchangedAndAFolderOnItIsRefused) {
     EXPECT_TRUE(ReadFile(image) == before) << "the scanned device changed";
     fs::remove_all(dir);
 }
+
+TEST(LoopDevice, AFolderOnAPartitionOfTheScannedDiskIsRefused) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root for loop devices";
+    for (const char* tool : {kLosetup, kMkfs, kMount, kUmount})
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing";
+
+    const fs::path dir = fs::path(::testing::TempDir()) / ("orvella_disk_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "mnt");
+    const fs::path image = dir / "disk.img";
+    TBytes mbr(512, 0);  // one Linux partition from sector 2048 to the end
+    const uint32_t first = 2048, count = (48u << 20) / 512 - first;
+    mbr[446 + 4] = 0x83;
+    for (int i = 0; i < 4; ++i) {
+        mbr[446 + 8 + i] = static_cast<uint8_t>(first >> (8 * i));
+        mbr[446 + 12 + i] = static_cast<uint8_t>(count >> (8 * i));
+    }
+    mbr[510] = 0x55;
+    mbr[511] = 0xAA;
+    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(mbr.data()), 512);
+    fs::resize_file(image, 48 << 20);
+
+    TLoopGuard guard;
+    const TProgramResult attach = RunProgram({kLosetup, "-f", "-P", "--show", image.string()});
+    if (attach.ExitStatus != 0) GTEST_SKIP() << "no loop device: " << attach.Stderr;
+    guard.device = attach.Stdout.substr(0, attach.Stdout.find('\n'));
+    const std::string partition = guard.device + "p1";
+    const fs::path partitionInSysfs = "/sys/class/block/" + fs::path(partition).filename().string();
+    for (int i = 0; i < 50 && !fs::exists(partitionInSysfs); ++i) usleep(20000);
+    if (!fs::exists(partitionInSysfs)) GTEST_SKIP() << "this kernel scans no partitions on loop devices";
+    for (int i = 0; i < 50 && !fs::exists(partition); ++i) usleep(20000);
+    ASSERT_TRUE(fs::exists(partition)) << "no device node for the partition";
+    ASSERT_EQ(RunProgram({kMkfs, "-q", "-F", partition}).ExitStatus, 0);
+    ASSERT_EQ(RunProgram({kMount, partition, (dir / "mnt").string()}).ExitStatus, 0);
+    guard.mountPoint = (dir / "mnt").string();
+
+    const TProgramResult refused = RunProgram({kCli, guard.device, (dir / "mnt" / "Recovered").string()});
+    EXPECT_EQ(refused.ExitStatus, 2);
+    EXPECT_NE(refused.Stderr.find("Please select a folder on a different drive!"), std::string::npos) << refused.Stderr;
+    EXPECT_FALSE(fs::exists(dir / "mnt" / "Recovered")) << "nothing may be written to the scanned disk";
+
+    const TProgramResult elsewhere = RunProgram({kCli, partition, (dir / "out").string()});
+    EXPECT_EQ(elsewhere.ExitStatus, 0) << elsewhere.Stderr;
+}
