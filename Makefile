@@ -27,6 +27,7 @@ bench: setup
 	bench/run.sh
 
 fuzz: setup
+	scripts/setup.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DORVELLA_FUZZ=ON -DORVELLA_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
 

@@ -1,10 +1,15 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need. Does nothing
 # when they are all there; otherwise needs root (apt-get).
+#   scripts/setup.sh        build, tests, demo and benchmark
+#   scripts/setup.sh fuzz   also clang and its sanitizer runtime for the fuzzers
 set -eu
 
-PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-mtools dosfstools libimage-exiftool-perl clang libclang-rt-14-dev util-linux"
+# mtools and dosfstools build the sample camera card; e2fsprogs and util-linux
+# give the loop-device tests a file system and losetup.
+PACKAGES="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev \
+mtools dosfstools e2fsprogs util-linux"
+[ "${1:-}" = fuzz ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 
 missing=""
 for p in $PACKAGES; do
