@@ -1,11 +1,12 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace orvella {
 
 const char* const kCliUsage =
-    "Usage: orvella-cli [--quiet] [--sector-size=N] SOURCE OUTPUT_FOLDER\n"
+    "Usage: orvella-cli [--quiet] [--sector-size=N] [--only=KINDS] [--sort=BY] SOURCE OUTPUT_FOLDER\n"
     "       orvella-cli --help | --version\n"
     "\n"
     "Finds every JPEG picture on SOURCE, read as raw bytes from the first to the\n"
@@ -17,6 +18,11 @@ const char* const kCliUsage =
     "                    not be on the drive being scanned\n"
     "  --quiet           no live progress line on stderr\n"
     "  --sector-size=N   sector size of an image file in bytes (default 512)\n"
+    "  --only=KINDS      keep only pictures made by a camera or phone (camera), by\n"
+    "                    graphics software (software), or both (camera,software),\n"
+    "                    judged by the picture's EXIF Make and Software; default: all\n"
+    "  --sort=BY         none, day, month or year: one folder per day, month or year\n"
+    "                    the picture was taken (\"Unknown Date\" without a date)\n"
     "  --help            show this text\n"
     "  --version         show the program version\n"
     "\n"
@@ -27,6 +33,34 @@ const char* const kCliUsage =
 namespace {
 
 constexpr uint32_t kLargestSectorSize = 1048576;
+
+// "camera", "software" or both, comma-separated, in any order.
+bool ParseOnly(const std::string& text, uint8_t& filter) {
+    filter = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const std::string kind = text.substr(start, comma - start);
+        if (kind == "camera")
+            filter |= 2;
+        else if (kind == "software")
+            filter |= 4;
+        else
+            return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
+bool ParseSort(const std::string& text, uint8_t& mode) {
+    const char* const names[] = {"none", "day", "month", "year"};
+    for (uint8_t i = 0; i < 4; ++i)
+        if (text == names[i]) {
+            mode = i;
+            return true;
+        }
+    return false;
+}
 
 bool ParseSectorSize(const std::string& text, uint32_t& value) {
     const char* end = text.data() + text.size();
@@ -54,6 +88,16 @@ std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& args,
         } else if (arg.rfind("--sector-size=", 0) == 0) {
             if (!ParseSectorSize(arg.substr(14), options.SectorSize)) {
                 error = "invalid sector size '" + arg.substr(14) + "' (a number from 1 to 1048576)";
+                return std::nullopt;
+            }
+        } else if (arg.rfind("--only=", 0) == 0) {
+            if (!ParseOnly(arg.substr(7), options.SourceFilter)) {
+                error = "invalid --only '" + arg.substr(7) + "' (camera, software or camera,software)";
+                return std::nullopt;
+            }
+        } else if (arg.rfind("--sort=", 0) == 0) {
+            if (!ParseSort(arg.substr(7), options.SortMode)) {
+                error = "invalid --sort '" + arg.substr(7) + "' (none, day, month or year)";
                 return std::nullopt;
             }
         } else {

@@ -93,6 +93,8 @@ int Recover(const TCliOptions& options) {
     worker->FreeOnTerminate = true;
     worker->SourcePath = options.Source;
     worker->ImageSectorSize = options.SectorSize;
+    worker->SourceFilter = options.SourceFilter;
+    worker->SortMode = options.SortMode;
     worker->TargetFolder = WithTrailingSlash(options.OutputFolder);
     worker->OpenFolderWhenDone = false;
     bool finished = false;

@@ -41,6 +41,28 @@ TEST(CliOptions, ParsesOptionsAndOperandsOrNamesTheMistake) {
     }
 }
 
+TEST(CliOptions, OnlyAndSortMapToTheSourceFilterAndSortMode) {
+    const struct {
+        std::string arg;
+        uint8_t filter, sort;
+    } cases[] = {{"--only=camera", 2, 0},          {"--only=software", 4, 0}, {"--only=camera,software", 6, 0},
+                 {"--only=software,camera", 6, 0}, {"--sort=none", 1, 0},     {"--sort=day", 1, 1},
+                 {"--sort=month", 1, 2},           {"--sort=year", 1, 3}};
+    for (const auto& c : cases) {
+        std::string error;
+        const auto options = ParseCliOptions({c.arg, "a", "b"}, error);
+        ASSERT_TRUE(options) << c.arg << ": " << error;
+        EXPECT_EQ(options->SourceFilter, c.filter) << c.arg;
+        EXPECT_EQ(options->SortMode, c.sort) << c.arg;
+    }
+    std::string error;
+    const auto defaults = ParseCliOptions({"a", "b"}, error);
+    EXPECT_EQ(defaults->SourceFilter, 1);
+    EXPECT_EQ(defaults->SortMode, 0);
+    for (const std::string bad : {"--only=", "--only=camera,", "--only=phone", "--sort=week", "--sort="})
+        EXPECT_FALSE(ParseCliOptions({bad, "a", "b"}, error)) << bad;
+}
+
 TEST(CliOptions, HelpAndVersionNeedNoOperands) {
     std::string error;
     EXPECT_TRUE(ParseCliOptions({"--help"}, error)->ShowHelp);

@@ -92,7 +92,7 @@ TEST_F(CliRun, VersionAndHelp) {
     EXPECT_EQ(version.Stdout, "orvella-cli 1.5.0.16\n");
     const TProgramResult help = RunProgram({kCli, "--help"});
     EXPECT_EQ(help.ExitStatus, 0);
-    EXPECT_NE(help.Stdout.find("Usage: orvella-cli [--quiet] [--sector-size=N] SOURCE OUTPUT_FOLDER"), std::string::npos);
+    EXPECT_NE(help.Stdout.find("Usage: orvella-cli [--quiet] [--sector-size=N] [--only=KINDS] [--sort=BY] SOURCE OUTPUT_FOLDER"), std::string::npos);
 }
 
 TEST_F(CliRun, SigtermStopsTheScanCleanlyWithStatus130) {
@@ -106,4 +106,28 @@ TEST_F(CliRun, SigtermStopsTheScanCleanlyWithStatus130) {
     const TProgramResult r = WaitProgram(program);
     EXPECT_EQ(r.ExitStatus, 130) << r.Stdout << r.Stderr;
     EXPECT_EQ(r.Stdout, "Operation aborted.\nPictures restored: 0\n");
+}
+
+TEST_F(CliRun, OnlyAndSortFilterAndFileTheCardsPictures) {
+    std::mt19937_64 rng(2);
+    const TBytes camera = MakeExifJpeg({"Canon", "", "2014:05:17 10:11:12"}, rng);
+    const size_t app1End = 4 + (camera[4] << 8 | camera[5]);
+    const TBytes damaged = Concat({{0xFF, 0xD8}, Segment(0xE1, {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A}),
+                                   TBytes(camera.begin() + static_cast<long>(app1End), camera.end())});
+    const std::string image = WriteImage(
+        "mixed.img", Concat({QuietBytes(3000, rng), damaged, QuietBytes(100, rng),
+                             MakeExifJpeg({"", "Photo Editor 3", "2015:01:02 03:04:05"}, rng), TBytes(700, 0),
+                             MakeJpeg(TStartSegment::Jfif, 3000, rng), camera, QuietBytes(100, rng),
+                             MakeExifJpeg({"NIKON", "", ""}, rng), QuietBytes(3000, rng)}));
+    const fs::path out = dir / "sorted";
+    const TProgramResult r = RunProgram({kCli, "--only=camera", "--sort=month", image, out.string()});
+    EXPECT_EQ(r.ExitStatus, 0) << r.Stderr;
+    EXPECT_EQ(r.Stdout, "Recovery completed\nPictures restored: 2\n");
+    EXPECT_EQ(FileBytes(out / "2014-05" / "1.jpg"), camera);
+    EXPECT_TRUE(fs::exists(out / "Unknown Date" / "2.jpg"));
+
+    const TProgramResult all = RunProgram({kCli, "--sort=year", image, (dir / "all").string()});
+    EXPECT_EQ(all.Stdout, "Recovery completed\nPictures restored: 5\n");
+    for (const char* file : {"Unknown Date/1.jpg", "2015/2.jpg", "Unknown Date/3.jpg", "2014/4.jpg", "Unknown Date/5.jpg"})
+        EXPECT_TRUE(fs::exists(dir / "all" / file)) << file;
 }

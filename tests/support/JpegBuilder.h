@@ -20,6 +20,13 @@ TBytes Concat(std::initializer_list<TBytes> parts);
 TBytes EntropyData(size_t length, std::mt19937_64& rng, bool withRestarts = true);
 // A whole picture.
 TBytes MakeJpeg(TStartSegment start, size_t entropyLength, std::mt19937_64& rng);
+// A camera picture whose EXIF block holds the given texts (each with its
+// closing 00 added; an empty text leaves its tag out): Make and Software in
+// IFD0, DateTimeOriginal in the Exif sub-directory.
+struct TExifFacts {
+    std::string Make, Software, DateTimeOriginal;
+};
+TBytes MakeExifJpeg(const TExifFacts& facts, std::mt19937_64& rng);
 // Bytes free of FF, which can hold no marker at all.
 TBytes QuietBytes(size_t length, std::mt19937_64& rng);
 

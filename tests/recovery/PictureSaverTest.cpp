@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "recovery/PictureSaver.h"
+#include "support/JpegBuilder.h"
+
+using namespace orvella;
+using namespace orvella::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pictures of every origin a card holds, in the order they are found.
+std::vector<TBytes> MixedCard() {
+    std::mt19937_64 rng(21);
+    // An EXIF segment that ends right after the TIFF byte-order mark: the reader raises.
+    const TBytes camera = MakeExifJpeg({"Canon", "", "2014:05:17 10:11:12"}, rng);
+    const size_t app1End = 4 + (camera[4] << 8 | camera[5]);
+    const TBytes damaged = Concat({{0xFF, 0xD8}, Segment(0xE1, {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0}),
+                                   TBytes(camera.begin() + static_cast<long>(app1End), camera.end())});
+    return {
+        MakeExifJpeg({"Canon", "", "2014:05:17 10:11:12"}, rng),             // 0 camera, May 2014
+        MakeExifJpeg({"", "GIMP 2.10", "2014:05:06 08:00:00"}, rng),         // 1 software, 6 May 2014
+        MakeJpeg(TStartSegment::Jfif, 2000, rng),                            // 2 no EXIF at all
+        MakeExifJpeg({"   ", "", "2013:12:31 23:59:59"}, rng),               // 3 Make of blanks only
+        MakeExifJpeg({"NIKON", "Ver.1.00", "0000:00:00 00:00:00"}, rng),     // 4 camera and software, no clock
+        damaged,                                                             // 5 damaged metadata
+        MakeExifJpeg({"Canon", "", "2014:05:17 18:00:00"}, rng),             // 6 camera, same day as 0
+    };
+}
+
+std::vector<std::string> SaveAll(const std::vector<TBytes>& pictures, uint8_t filter, uint8_t sort) {
+    const fs::path target = fs::path(::testing::TempDir()) / ("orvella_saver_" + std::to_string(getpid()));
+    fs::remove_all(target);
+    std::atomic<int32_t> count{0};
+    TPictureSaver saver(target.string() + "/", filter, sort, count);
+    TMemoryStream stream;
+    for (const TBytes& p : pictures) {
+        stream.LoadFromBytes(p.data(), p.size());
+        stream.Seek(0, TSeekOrigin::soEnd);
+        saver.HandlePicture(stream);
+    }
+    std::vector<std::string> files;
+    if (fs::exists(target))
+        for (const auto& e : fs::recursive_directory_iterator(target))
+            if (e.is_regular_file()) files.push_back(fs::relative(e.path(), target).string());
+    std::sort(files.begin(), files.end());
+    fs::remove_all(target);
+    EXPECT_EQ(count.load(), static_cast<int32_t>(files.size()));
+    return files;
+}
+
+}  // namespace
+
+TEST(PictureSaver, KeepsPicturesByOriginAndSortsThemIntoDateFolders) {
+    using V = std::vector<std::string>;
+    const struct {
+        const char* name;
+        uint8_t filter, sort;
+        V files;
+    } cases[] = {
+        {"every picture, no folders", sfAnyPicture, smNone, {"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg", "7.jpg"}},
+        {"every picture by month", sfAnyPicture, smMonth,
+         {"2013-12/4.jpg", "2014-05/1.jpg", "2014-05/2.jpg", "2014-05/7.jpg", "Unknown Date/3.jpg",
+          "Unknown Date/5.jpg", "Unknown Date/6.jpg"}},
+        {"every picture by day", sfAnyPicture, smDay,
+         {"2013-12-31/4.jpg", "2014-05-06/2.jpg", "2014-05-17/1.jpg", "2014-05-17/7.jpg", "Unknown Date/3.jpg",
+          "Unknown Date/5.jpg", "Unknown Date/6.jpg"}},
+        {"every picture by year", sfAnyPicture, smYear,
+         {"2013/4.jpg", "2014/1.jpg", "2014/2.jpg", "2014/7.jpg", "Unknown Date/3.jpg", "Unknown Date/5.jpg",
+          "Unknown Date/6.jpg"}},
+        {"camera only: blanks, no EXIF and damage do not count", sfCamera, smNone, {"1.jpg", "2.jpg", "3.jpg"}},
+        {"software only", sfSoftware, smNone, {"1.jpg", "2.jpg"}},
+        {"camera or software, numbers run on across folders", sfCamera | sfSoftware, smMonth,
+         {"2014-05/1.jpg", "2014-05/2.jpg", "2014-05/4.jpg", "Unknown Date/3.jpg"}},
+    };
+    const auto card = MixedCard();
+    TExifData reader;
+    TMemoryStream damaged;
+    damaged.LoadFromBytes(card[5].data(), card[5].size());
+    ASSERT_THROW(reader.LoadFromStream(damaged), std::exception) << "the damaged picture must really be damaged";
+    for (const auto& c : cases) EXPECT_EQ(SaveAll(card, c.filter, c.sort), c.files) << c.name;
+}
