@@ -27,7 +27,7 @@ public:
     void UpdateRecoveryStatus(const std::string& text, const std::string& detail) override;
     void ResetRecoverButton() override {}
     void SetProgress(int position, long double percent) override;
-    void SetRecoveryRunning(bool running) override { running_ = running; }
+    void SetRecoveryRunning(bool) override {}
     void ReportUnreadableSectors(uint64_t count) override { unreadableSectors_ = count; }
     void ShowNotice(const std::string& caption, const std::string& text, const std::string& systemDetail) override;
 
@@ -46,7 +46,6 @@ private:
     std::mutex outputLock_;  // the notice comes from the worker thread
     bool timerRunning_ = false;
     bool lineShown_ = false;
-    bool running_ = false;
     std::chrono::steady_clock::time_point startTime_;
     long double percent_ = 0;
     std::string timeText_ = "Estimating...";

@@ -36,16 +36,22 @@ struct TLoopGuard {
     }
 };
 
+struct LoopDevice : ::testing::Test {
+    void SetUp() override {
+        if (getuid() != 0) GTEST_SKIP() << "needs root for loop devices";
+        for (const char* tool : {kLosetup, kMkfs, kMount, kUmount})
+            if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing";
+        dir = fs::path(::testing::TempDir()) / ("orvella_loop_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "mnt");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
 }  // namespace
 
-TEST(LoopDevice, AScanLeavesTheDeviceUnchangedAndAFolderOnItIsRefused) {
-    if (getuid() != 0) GTEST_SKIP() << "needs root for loop devices";
-    for (const char* tool : {kLosetup, kMkfs, kMount, kUmount})
-        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing";
-
-    const fs::path dir = fs::path(::testing::TempDir()) / ("orvella_loop_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "mnt");
+TEST_F(LoopDevice, AScanLeavesTheDeviceUnchangedAndAFolderOnItIsRefused) {
     const fs::path image = dir / "card.img";
     { std::ofstream(image).put('\0'); }
     fs::resize_file(image, 32 << 20);
@@ -90,17 +96,9 @@ TEST(LoopDevice, AScanLeavesTheDeviceUnchangedAndAFolderOnItIsRefused) {
     RunProgram({kLosetup, "-d", guard.device});
     guard.device.clear();
     EXPECT_TRUE(ReadFile(image) == before) << "the scanned device changed";
-    fs::remove_all(dir);
 }
 
-TEST(LoopDevice, AFolderOnAPartitionOfTheScannedDiskIsRefused) {
-    if (getuid() != 0) GTEST_SKIP() << "needs root for loop devices";
-    for (const char* tool : {kLosetup, kMkfs, kMount, kUmount})
-        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing";
-
-    const fs::path dir = fs::path(::testing::TempDir()) / ("orvella_disk_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "mnt");
+TEST_F(LoopDevice, AFolderOnAPartitionOfTheScannedDiskIsRefused) {
     const fs::path image = dir / "disk.img";
     TBytes mbr(512, 0);  // one Linux partition from sector 2048 to the end
     const uint32_t first = 2048, count = (48u << 20) / 512 - first;
