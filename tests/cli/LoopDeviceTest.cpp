@@ -45,7 +45,9 @@ struct LoopDevice : ::testing::Test {
         fs::remove_all(dir);
         fs::create_directories(dir / "mnt");
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
     fs::path dir;
 };
 
