@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,8 +90,9 @@ int Recover(const TCliOptions& options) {
     TThread::SetMainThreadDispatcher(&mainThread);
     TConsoleWindow window(!options.Quiet && isatty(STDERR_FILENO), kProgram, options.Source);
 
-    auto* worker = new TRecoveryThread(true, window);
-    worker->FreeOnTerminate = true;
+    // Owned here rather than freeing itself: the process must not exit while
+    // the worker is still tearing down.
+    auto worker = std::make_unique<TRecoveryThread>(true, window);
     worker->SourcePath = options.Source;
     worker->ImageSectorSize = options.SectorSize;
     worker->SourceFilter = options.SourceFilter;
@@ -103,8 +105,6 @@ int Recover(const TCliOptions& options) {
 
     InstallStopHandlers();
     worker->Start();
-    // The worker stays alive until its OnTerminate has run here, so it may be
-    // touched inside this loop.
     bool stopRequested = false;
     while (!finished) {
         mainThread.RunPending(std::chrono::milliseconds(250));
@@ -116,6 +116,7 @@ int Recover(const TCliOptions& options) {
         }
         window.Tick();
     }
+    worker->WaitFor();
     TThread::SetMainThreadDispatcher(nullptr);
     return ReportOutcome(window);
 }
