@@ -24,6 +24,7 @@ check: build
 bench: setup
 	$(CMAKE) -DORVELLA_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
+	$(BUILD)/orvella_carver_bench
 	bench/run.sh
 
 fuzz: setup
