@@ -74,8 +74,7 @@ bool TExifData::LoadFromStream(TStream& stream) {
     return true;
 }
 
-void TExifData::LoadExifBlock(TStream& payloadStream) {
-    auto& payload = static_cast<TMemoryStream&>(payloadStream);
+void TExifData::LoadExifBlock(TMemoryStream& payload) {
     if (StartsWithExifSignature(payload)) payload.SetPosition(6);
     std::shared_ptr<TTiffParser> parser = TTiffParser::Create(payload);
     tiffHeaderPosition_ = parser->BasePosition();

@@ -69,7 +69,7 @@ public:
     const TJpegImage* Thumbnail() const { return thumbnail_.get(); }
 
 private:
-    void LoadExifBlock(TStream& payload);
+    void LoadExifBlock(TMemoryStream& payload);
     void OpenSubSection(ITiffParser& parser, TSectionKind from, uint16_t pointerTag, TSectionKind to);
 
     std::array<std::unique_ptr<TExifSection>, 6> sections_;

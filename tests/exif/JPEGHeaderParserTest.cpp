@@ -50,7 +50,7 @@ TEST(JPEGHeaderParser, FindsAWantedSegmentBehindFillBytesAndKnowsWhereItStood) {
     EXPECT_EQ(parser.Current(), nullptr);
 }
 
-TEST(JPEGHeaderParser, WalksEndAsDesignedOnCompleteAndDamagedPictures) {
+TEST(JPEGHeaderParser, WalksEndQuietlyOnWholePicturesAndWithAReadErrorOnCutOnes) {
     struct Case {
         const char* name;
         TByteVector bytes;
