@@ -74,6 +74,7 @@ void TMemoryStream::Reserve(size_t needed) {
 size_t TMemoryStream::Write(const void* buffer, size_t count) {
     if (position_ < 0 || count == 0) return 0;
     const size_t position = static_cast<size_t>(position_);
+    if (count > static_cast<size_t>(INT64_MAX) - position) return 0;  // the end would not be a position
     const size_t end = position + count;
     if (end > size_) {
         Reserve(end);
