@@ -2,13 +2,10 @@
 // across a chunk border so that the stitching and the single steps near the
 // border are exercised too. Any difference aborts.
 
-#include <atomic>
 #include <cstdlib>
 #include <vector>
 
-#include "recovery/JpegCarver.h"
-#include "recovery/ScanWindow.h"
-#include "support/MemoryDevice.h"
+#include "support/CarveInMemory.h"
 #include "support/ReferenceCarver.h"
 
 using namespace orvella;
@@ -25,19 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> volume(kChunk - (size - 1) / 2, 0);
     volume.insert(volume.end(), data + 1, data + size);
 
-    TMemoryDevice device(volume);
-    DISK_GEOMETRY g;
-    device.GetGeometry(g);
-    TScanWindow window;
-    window.SetUp(device, g, kChunk);
-    TMemoryStream stream;
-    std::atomic<bool> abort{false};
-    std::vector<std::vector<uint8_t>> carved;
-    TJpegCarver carver(window, stream, abort,
-                       [&](TMemoryStream& s) { carved.emplace_back(s.Memory(), s.Memory() + s.Size()); });
-    carver.MaxPictureSize = maxSize;
-    carver.Run();
-
+    const auto carved = CarveInMemory(volume, kChunk, maxSize);
     const auto expected = ReferenceCarve(volume, maxSize);
     if (carved.size() != expected.size()) std::abort();
     for (size_t i = 0; i < carved.size(); ++i)

@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-
-#include "base/Stream.h"
 #include "recovery/JpegCarver.h"
-#include "recovery/ScanWindow.h"
+#include "support/CarveInMemory.h"
 #include "support/JpegBuilder.h"
-#include "support/MemoryDevice.h"
 #include "support/ReferenceCarver.h"
 
 using namespace orvella;
@@ -15,24 +11,6 @@ using namespace orvella::test;
 namespace {
 
 constexpr int32_t kSmallChunk = 270000;
-
-std::vector<TBytes> CarveWithEngine(const TBytes& volume, int32_t chunkSize = kSmallChunk,
-                                    int64_t maxPictureSize = TJpegCarver::kMaxPictureSize) {
-    TMemoryDevice device(volume);
-    DISK_GEOMETRY geometry;
-    device.GetGeometry(geometry);
-    TScanWindow window;
-    window.SetUp(device, geometry, chunkSize);
-    TMemoryStream stream;
-    std::atomic<bool> abort{false};
-    std::vector<TBytes> pictures;
-    TJpegCarver carver(window, stream, abort, [&](TMemoryStream& s) {
-        pictures.emplace_back(s.Memory(), s.Memory() + s.Size());
-    });
-    carver.MaxPictureSize = maxPictureSize;
-    carver.Run();
-    return pictures;
-}
 
 std::vector<TBytes> BytesOf(const std::vector<TCarvedPicture>& pictures) {
     std::vector<TBytes> out;
@@ -103,7 +81,7 @@ TEST(JpegCarver, FindsPicturesByTheirFirstSegmentAndCopiesThemWhole) {
         std::mt19937_64 rng(42);
         std::vector<TBytes> expected;
         const TBytes volume = c.build(rng, expected);
-        EXPECT_EQ(CarveWithEngine(volume, kSmallChunk, c.maxPictureSize), expected);
+        EXPECT_EQ(CarveInMemory(volume, kSmallChunk, c.maxPictureSize), expected);
         EXPECT_EQ(BytesOf(ReferenceCarve(volume, c.maxPictureSize)), expected);
     }
 }
@@ -117,7 +95,7 @@ TEST(JpegCarver, StandaloneMarkersWhereASegmentIsExpectedAreCopiedAndTheWalkGoes
     odd.insert(odd.end(), {0xFF, 0xD3, 0xFF, 0xD9, 0xFF, 0x01});
     odd.insert(odd.end(), picture.begin() + static_cast<long>(afterApp1), picture.end());
     const TBytes volume = Concat({Noise(rng), odd, Noise(rng)});
-    EXPECT_EQ(CarveWithEngine(volume), std::vector<TBytes>{odd});
+    EXPECT_EQ(CarveInMemory(volume, kSmallChunk), std::vector<TBytes>{odd});
 }
 
 // The bulk carver against the byte-by-byte rules, on volumes full of the
@@ -159,7 +137,7 @@ TEST(JpegCarver, BulkScanAgreesWithTheByteByByteRulesOnRandomVolumes) {
         }
         SCOPED_TRACE("seed " + std::to_string(seed));
         const auto expected = BytesOf(ReferenceCarve(volume, maxSize));
-        ASSERT_EQ(CarveWithEngine(volume, chunk, maxSize), expected);
+        ASSERT_EQ(CarveInMemory(volume, chunk, maxSize), expected);
         picturesSeen += expected.size();
     }
     EXPECT_GT(picturesSeen, 80u);  // the volumes really held pictures
@@ -172,7 +150,7 @@ TEST(JpegCarver, NearMissIdentifiersStartNoPicture) {
                              TBytes{'E', 'x', 'i', 'F', 0, 0}}) {
         TBytes fake = picture;
         std::copy(id.begin(), id.end(), fake.begin() + 6);
-        EXPECT_TRUE(CarveWithEngine(Concat({Noise(rng), fake, Noise(rng)})).empty());
+        EXPECT_TRUE(CarveInMemory(Concat({Noise(rng), fake, Noise(rng)}), kSmallChunk).empty());
     }
 }
 
@@ -206,14 +184,14 @@ TEST(JpegCarver, BulkScanAgreesWithTheByteByByteRulesAroundEveryBorderPosition) 
             const TBytes tail(lead.begin(), lead.begin() + 5000);
             volume.insert(volume.end(), tail.begin(), tail.end());
             SCOPED_TRACE(std::string(f.name) + " at border - " + std::to_string(k));
-            ASSERT_EQ(CarveWithEngine(volume), BytesOf(ReferenceCarve(volume, TJpegCarver::kMaxPictureSize)));
+            ASSERT_EQ(CarveInMemory(volume, kSmallChunk), BytesOf(ReferenceCarve(volume, TJpegCarver::kMaxPictureSize)));
         }
     }
     for (size_t cut = 0; cut < 60; ++cut) {  // the data ends in the picture's last bytes
         TBytes volume = Concat({QuietBytes(1000, rng), intact});
         volume.resize(volume.size() - cut + 30);
         SCOPED_TRACE("volume ends " + std::to_string(cut) + " bytes early");
-        ASSERT_EQ(CarveWithEngine(volume), BytesOf(ReferenceCarve(volume, TJpegCarver::kMaxPictureSize)));
+        ASSERT_EQ(CarveInMemory(volume, kSmallChunk), BytesOf(ReferenceCarve(volume, TJpegCarver::kMaxPictureSize)));
     }
 }
 
@@ -232,6 +210,6 @@ TEST(JpegCarver, AfterTheSizeLimitTheSearchResumesTwoBytesOn) {
         volume.resize(volume.size() + 100, 0);
         const auto expected = BytesOf(ReferenceCarve(volume, limit));
         EXPECT_EQ(expected.size(), gap == 1 ? 0u : 1u) << "gap " << gap;
-        EXPECT_EQ(CarveWithEngine(volume, kSmallChunk, limit), expected) << "gap " << gap;
+        EXPECT_EQ(CarveInMemory(volume, kSmallChunk, limit), expected) << "gap " << gap;
     }
 }
