@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ExifTestBytes.h"
+#include "HostOrderTag.h"
 #include "base/Exceptions.h"
 #include "exif/ExifExceptions.h"
 #include "exif/TiffParser.h"
@@ -300,18 +301,7 @@ TEST(TiffParser, SubDirectoriesAreFollowedOnlyThroughPointerTags) {
         ASSERT_TRUE(chain.MoveNext());
         const TTiffTagInfo& entry = chain.Current()->Entries()[0];
 
-        // A tag in host order, as an EXIF section would hand it over.
-        struct TTag : ITiffTag {
-            TTiffTagInfo info;
-            std::vector<uint8_t> bytes;
-            uint16_t TagId() const override { return info.TagId; }
-            uint16_t TypeCode() const override { return info.TypeCode; }
-            int32_t ValueCount() const override { return info.ValueCount; }
-            const std::vector<uint8_t>& ValueBytes() const override { return bytes; }
-            const ITiffDirectory* Owner() const override { return nullptr; }
-        } tag;
-        tag.info = entry;
-        parser->ReadValueBytes(entry, tag.bytes);
+        const THostOrderTag tag = THostOrderTag::From(*parser, entry);
         std::shared_ptr<TFoundTiffDirectory> directory;
         EXPECT_EQ(parser->OpenSubDirectory(tag, directory), c.followed);
         if (c.followed) {
@@ -336,14 +326,11 @@ TEST(TiffParser, DamagedSubDirectoriesNeedMoreThanTwoEntries) {
         auto parser = TTiffParser::Create(s);
         auto chain = parser->GetEnumerator();
         ASSERT_TRUE(chain.MoveNext());
-        struct TTag : ITiffTag {
-            std::vector<uint8_t> bytes{26, 0, 0, 0};
-            uint16_t TagId() const override { return 34665; }
-            uint16_t TypeCode() const override { return 4; }
-            int32_t ValueCount() const override { return 1; }
-            const std::vector<uint8_t>& ValueBytes() const override { return bytes; }
-            const ITiffDirectory* Owner() const override { return nullptr; }
-        } tag;
+        THostOrderTag tag;  // a LONG pointer to offset 26
+        tag.Info.TagId = 34665;
+        tag.Info.TypeCode = 4;
+        tag.Info.ValueCount = 1;
+        tag.Bytes = {26, 0, 0, 0};
         std::shared_ptr<TFoundTiffDirectory> directory;
         EXPECT_EQ(parser->OpenSubDirectory(tag, directory), goodEntries == 3);
     }

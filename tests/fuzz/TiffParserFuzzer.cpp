@@ -6,21 +6,12 @@
 
 #include "base/Exceptions.h"
 #include "base/Stream.h"
+#include "exif/HostOrderTag.h"
 #include "exif/TiffParser.h"
 
 using namespace orvella;
 
 namespace {
-
-struct TFuzzTag : ITiffTag {
-    TTiffTagInfo info;
-    std::vector<uint8_t> bytes;
-    uint16_t TagId() const override { return info.TagId; }
-    uint16_t TypeCode() const override { return info.TypeCode; }
-    int32_t ValueCount() const override { return info.ValueCount; }
-    const std::vector<uint8_t>& ValueBytes() const override { return bytes; }
-    const ITiffDirectory* Owner() const override { return nullptr; }
-};
 
 // Sub-directories opened per input: enough for every pointer of a real
 // block, few enough that a table of thousands of self-pointers stays fast.
@@ -28,10 +19,8 @@ constexpr int kMaxSubDirectories = 32;
 
 void ReadDirectory(ITiffParser& parser, const TFoundTiffDirectory& directory, int& opened) {
     for (const auto& entry : directory.Entries()) {
-        TFuzzTag tag;
-        tag.info = entry;
-        parser.ReadValueBytes(entry, tag.bytes);
-        if (static_cast<int64_t>(tag.bytes.size()) != entry.DataSize()) __builtin_trap();
+        const test::THostOrderTag tag = test::THostOrderTag::From(parser, entry);
+        if (static_cast<int64_t>(tag.Bytes.size()) != entry.DataSize()) __builtin_trap();
         std::shared_ptr<TFoundTiffDirectory> sub;
         if (opened < kMaxSubDirectories && parser.OpenSubDirectory(tag, sub)) {
             ++opened;
