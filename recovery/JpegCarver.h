@@ -20,7 +20,8 @@ namespace orvella {
 
 class TJpegCarver {
 public:
-    static constexpr int64_t kMaxPictureSize = 15728640;  // 15 MiB
+    // Cameras of 45-100 megapixels and phones at 200 write pictures of 20-60 MB.
+    static constexpr int64_t kMaxPictureSize = 64 * 1048576;
 
     // Called with each complete picture (the stream holds it, positioned at
     // its end); the carver empties the stream afterwards.
@@ -32,7 +33,7 @@ public:
     // Scans until the data is used up or an abort is requested.
     void Run();
 
-    int64_t MaxPictureSize = kMaxPictureSize;  // lowered by tests
+    int64_t MaxPictureSize = kMaxPictureSize;
 
     // True when the 35 bytes at p start a picture: FF D8 and, six bytes on,
     // the EXIF, JFIF or XMP identifier of the first application segment.

@@ -47,7 +47,7 @@ void TRecoveryThread::ScanVolume() {
     TPictureSaver saver(TargetFolder, SourceFilter, SortMode, RestoredCount);
     TJpegCarver carver(Scan, pictureStream, AbortRequested,
                        [&saver](TMemoryStream& picture) { saver.HandlePicture(picture); });
-    if (MaxPictureSizeOverride > 0) carver.MaxPictureSize = MaxPictureSizeOverride;
+    carver.MaxPictureSize = MaxPictureSize;
     carver.Run();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/Thread.h"
+#include "recovery/JpegCarver.h"
 #include "recovery/RawVolume.h"
 #include "recovery/RecoveryWindow.h"
 #include "recovery/ScanWindow.h"
@@ -32,9 +33,11 @@ public:
     std::atomic<bool> AbortRequested{false};
     std::atomic<int32_t> RestoredCount{0};
 
-    // Tests only: a smaller chunk and picture limit make multi-chunk cases cheap.
+    // The largest picture kept, in bytes; a longer one is taken for damaged data.
+    int64_t MaxPictureSize = TJpegCarver::kMaxPictureSize;
+
+    // Tests only: a smaller chunk makes multi-chunk cases cheap.
     int32_t ChunkSizeOverride = 0;
-    int64_t MaxPictureSizeOverride = 0;
 
 protected:
     void Execute() override;
