@@ -57,6 +57,8 @@ protected:
             explicit TBorrowed(TMemoryDevice& d) : d(d) {}
             bool GetGeometry(DISK_GEOMETRY& g) override { return d.GetGeometry(g); }
             int64_t ReadAt(uint64_t o, uint8_t* b, size_t n, int& e) override { return d.ReadAt(o, b, n, e); }
+            uint32_t SectorSize() override { return d.SectorSize(); }
+            bool QueryCurrentSize(uint64_t& size, int& e) override { return d.QueryCurrentSize(size, e); }
             TMemoryDevice& d;
         };
         RawVolume.Handle = std::make_unique<TBorrowed>(*device_);
