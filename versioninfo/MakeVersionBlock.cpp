@@ -72,9 +72,8 @@ std::string SourceFile(const std::vector<uint8_t>& block) {
     source += "extern const unsigned char kOrvellaVersionBlock[" + std::to_string(block.size()) + "] = {";
     for (size_t i = 0; i < block.size(); ++i) {
         char byte[8];
-        std::snprintf(byte, sizeof byte, "%s0x%02X", i % 12 == 0 ? "\n    " : " ", block[i]);
-        source += byte;
-        if (i + 1 < block.size()) source += ',';
+        std::snprintf(byte, sizeof byte, "0x%02X", block[i]);
+        source += std::string(i == 0 ? "" : ",") + (i % 12 == 0 ? "\n    " : " ") + byte;
     }
     return source + "\n};\n";
 }
