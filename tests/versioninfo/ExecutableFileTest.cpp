@@ -144,8 +144,7 @@ TEST(ElfVersionSection, OnlyASectionWithThatExactNameAndWithBytesCounts) {
     EXPECT_FALSE(FindInElf(MakeElf({true, false, ".orvella_versions"}, block)).has_value());
     EXPECT_FALSE(FindInElf(MakeElf({true, false, ".orvella_versio"}, block)).has_value());
     EXPECT_FALSE(FindInElf(MakeElf({true, false, ".orvella_version", 8}, block)).has_value());
-    TBytes test = ReadBytes("/proc/self/exe");
-    EXPECT_FALSE(FindInElf(test).has_value()) << "the test program links no version block";
+    EXPECT_FALSE(FindInElf(ReadBytes("/bin/true")).has_value());
 }
 
 TEST(ElfVersionSection, DamagedTablesGiveNothingOrThePartThatIsThere) {
