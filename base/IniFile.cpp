@@ -84,6 +84,7 @@ std::string ReadFileBytes(const std::string& fileName) {
 // Writes under a temporary name beside the file and renames that over it,
 // so a failed write never leaves a truncated settings file behind.
 void ReplaceFile(const std::string& fileName, const std::string& bytes) {
+    if (fileName.empty()) throw EOSError(ENOENT, "Cannot create a file without a name");
     const std::string temporary = fileName + ".tmp";
     int error = 0;
     try {

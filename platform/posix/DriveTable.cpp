@@ -75,6 +75,8 @@ std::optional<TBlockDevice> ReadBlockDevice(const fs::directory_entry& entry) {
     device.Disk = device.DiskNode.filename().string();
     device.Size = std::strtoull(ReadAttribute(device.Node / "size").c_str(), nullptr, 10) * 512;  // always 512-byte units
     if (device.Size == 0 || IsMemoryDisk(device.Disk)) return std::nullopt;
+    // Multipath paths behind an NVMe namespace: the kernel gives them no /dev node.
+    if (ReadAttribute(device.DiskNode / "hidden") == "1") return std::nullopt;
     if (IsLoop(device.Disk) && BackingFile(device).empty()) return std::nullopt;
     return device;
 }

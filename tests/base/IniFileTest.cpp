@@ -227,4 +227,6 @@ TEST_F(IniFileOnDisk, AFailedWriteRaisesAndLeavesTheOldFileAndNoTemporary) {
     } catch (const EOSError& error) {
         EXPECT_EQ(error.ErrorCode(), ENOENT);
     }
+    // A store made from bytes has no file to go to.
+    EXPECT_THROW(TMemIniFile::FromBytes("[main]\r\n").UpdateFile(), EOSError);
 }

@@ -78,6 +78,7 @@ TEST_F(FakeSystem, ListsDisksPartitionsAndBackedLoopDevicesInNameOrder) {
     Label("EOS_DIGITAL", "mmcblk0p1");
     Device("pci0000:00/nvme/nvme0/nvme0n1", {{"size", "1000215216"}, {"device/model", "WDC PC SN530"}});
     Device("pci0000:00/nvme/nvme0/nvme0n1/nvme0n1p1", {{"size", "1048576"}, {"partition", "1"}});
+    Device("pci0000:00/nvme/nvme0/nvme0c0n1", {{"size", "1000215216"}, {"hidden", "1"}});
     Device("pci0000:00/cciss/block/cciss!c0d0", {{"size", "2000"}, {"device/model", "LOGICAL VOLUME"}});
     Device("virtual/block/loop0", {{"size", "65536"}, {"loop/backing_file", "/home/u/card.img"}});
     Device("virtual/block/loop1", {{"size", "0"}});
