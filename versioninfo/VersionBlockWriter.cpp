@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/Exceptions.h"
-#include "base/Utf16Text.h"
+#include "base/UnicodeText.h"
 
 namespace orvella {
 
@@ -43,7 +43,8 @@ public:
     }
     // UTF-16 with its NUL.
     void Text(const std::string& text) {
-        for (char16_t unit : Utf8ToUtf16(text)) Word(unit);
+        const std::string units = Utf8ToUtf16(text, false);
+        bytes_.insert(bytes_.end(), units.begin(), units.end());
         Word(0);
     }
     std::vector<uint8_t> Take() { return std::move(bytes_); }
@@ -58,7 +59,7 @@ private:
 };
 
 uint16_t TextLength(const std::string& text) {
-    const size_t length = Utf8ToUtf16(text).size() + 1;
+    const size_t length = Utf8ToUtf16(text, false).size() / 2 + 1;
     if (length > 0xFFFF) throw Exception("A version string is longer than 64 KiB.");
     return static_cast<uint16_t>(length);
 }

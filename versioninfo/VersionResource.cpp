@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/Utf16Text.h"
+#include "base/UnicodeText.h"
 
 namespace orvella {
 
@@ -84,19 +84,18 @@ private:
     // UTF-16 text from start up to its NUL, which must come before end.
     // Answers whether the NUL was found; after stands just past it.
     bool ReadText(size_t start, size_t end, std::string& text, size_t& after) const {
-        std::u16string units;
-        uint16_t unit = 0;
-        for (size_t pos = start; pos + 2 <= end && bytes_.U16LE(pos, unit); pos += 2) {
+        size_t pos = start;
+        bool terminated = false;
+        for (uint16_t unit = 0; pos + 2 <= end && bytes_.U16LE(pos, unit); pos += 2) {
             if (unit == 0) {
-                text = Utf16ToUtf8(units);
-                after = pos + 2;
-                return true;
+                terminated = true;
+                break;
             }
-            units += static_cast<char16_t>(unit);
         }
-        text = Utf16ToUtf8(units);
-        after = end;
-        return false;
+        // Every unit up to pos was read through the view just now.
+        text = Utf16ToUtf8(bytes_.Data() + start, (pos - start) / 2, false);
+        after = terminated ? pos + 2 : end;
+        return terminated;
     }
 
     TByteView bytes_;

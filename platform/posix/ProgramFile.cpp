@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "base/Exceptions.h"
@@ -9,6 +10,7 @@
 namespace orvella {
 
 std::string ProgramFile() {
+    // The link's length is not known up front; grow until the whole target fits.
     std::vector<char> buffer(256);
     for (;;) {
         const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
