@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,6 +136,25 @@ TEST_F(ApFileVersionInformationTest, AFileWithoutVersionResourceGivesOnlyItsName
         }
         ExpectNoVersionValues(info);
     }
+}
+
+TEST_F(ApFileVersionInformationTest, TheTypeNameIsCutToEightyCharacters) {
+    // A MIME folder of the user's own describes files ending in ".orvellatest".
+    const fs::path mime = folder_ / "data" / "mime";
+    fs::create_directories(mime / "application");
+    std::ofstream(mime / "globs2") << "90:application/x-orvella-test:*.orvellatest\n";
+    std::string description;
+    for (int i = 0; i < 10; ++i) description += "\xC3\xA9tiquette";  // 9 characters, 10 bytes
+    std::ofstream(mime / "application" / "x-orvella-test.xml") << "<mime-type><comment>" << description << "</comment></mime-type>";
+
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+    const TApFileVersionInformation info = ReadVersionInformation(WriteFile("a.orvellatest", "x"));
+    saved != nullptr ? setenv("XDG_DATA_HOME", savedValue.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+
+    // 80 characters: eight whole words and "\xC3\xA9tiquett" of the ninth.
+    EXPECT_EQ(info.FileTypeName, description.substr(0, 8 * 10 + 9));
 }
 
 TEST_F(ApFileVersionInformationTest, AnEmptyNameReadsTheRunningProgram) {
