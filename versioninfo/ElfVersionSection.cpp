@@ -60,7 +60,8 @@ struct TSection {
 };
 
 bool ReadSection(const TElfBytes& table, const TElfLayout& layout, size_t start, TSection& section) {
-    return table.Word(start + layout.SectionName, section.Name) && table.Word(start + layout.SectionType, section.Type) &&
+    return table.Word(start + layout.SectionName, section.Name) &&
+           table.Word(start + layout.SectionType, section.Type) &&
            table.Address(start + layout.SectionOffset, layout.Wide, section.Offset) &&
            table.Address(start + layout.SectionSize, layout.Wide, section.Size);
 }

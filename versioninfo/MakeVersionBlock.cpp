@@ -68,7 +68,8 @@ std::string SourceFile(const std::vector<uint8_t>& block) {
         "// Made by orvella_make_version_block from the project's version; rebuilt with it.\n"
         "// The program's version resource, in a section of its own where the version\n"
         "// reader finds it in the executable file.\n";
-    source += "[[gnu::section(\"" + std::string(kVersionSectionName) + "\"), gnu::used, gnu::retain, gnu::aligned(4)]]\n";
+    source += "[[gnu::section(\"" + std::string(kVersionSectionName) + "\"), ";
+    source += "gnu::used, gnu::retain, gnu::aligned(4)]]\n";
     source += "extern const unsigned char kOrvellaVersionBlock[" + std::to_string(block.size()) + "] = {";
     for (size_t i = 0; i < block.size(); ++i) {
         char byte[8];

@@ -30,7 +30,8 @@ std::string TypeOfUnknownContent(const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) return "application/x-zerosize";
     for (size_t i = 0; i < bytes.size() && i < kTextSample; ++i) {
         const uint8_t c = bytes[i];
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1B) return "application/octet-stream";
+        const bool textControl = c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0x1B;
+        if (c < 0x20 && !textControl) return "application/octet-stream";
     }
     return "text/plain";
 }

@@ -75,8 +75,8 @@ private:
 // Values stored as host-order words are kept big-endian in the file.
 void SwapWords(std::string& bytes, uint32_t wordSize) {
     if (std::endian::native != std::endian::little || (wordSize != 2 && wordSize != 4)) return;
-    for (size_t i = 0; i + wordSize <= bytes.size(); i += wordSize)
-        std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.begin() + static_cast<std::ptrdiff_t>(i + wordSize));
+    for (auto word = bytes.begin(); bytes.end() - word >= static_cast<std::ptrdiff_t>(wordSize); word += wordSize)
+        std::reverse(word, word + wordSize);
 }
 
 bool ReadSectionHeader(TMagicCursor& cursor, TMimeMagic::TSection& section) {
@@ -150,7 +150,7 @@ void TMimeMagic::Load(const std::string& magicFile) {
             TRule rule;
             if (!ReadRule(cursor, rule)) return;
             const uint64_t extent = uint64_t{rule.Offset} + rule.Range - 1 + rule.Value.size();
-            bytesNeeded_ = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(bytesNeeded_, extent), kMaxBytesNeeded));
+            bytesNeeded_ = std::max(bytesNeeded_, static_cast<size_t>(std::min<uint64_t>(extent, kMaxBytesNeeded)));
             section.Rules.push_back(std::move(rule));
         }
         sections_.push_back(std::move(section));

@@ -68,9 +68,14 @@ TEST_F(MimeFolderTest, TheNameDecidesByWeightThenByTheLongestPattern) {
         const char* name;
         const char* type;
     } cases[] = {
-        {"photo.jpg", "image/jpeg"},   {"PHOTO.JPG", "image/jpeg"},       {"archive.tar.gz", "application/x-compressed-tar"},
-        {"x.gz", "application/gzip"},  {"README.jpg", "text/x-readme"},   {"main.c", "text/x-csrc"},
-        {"main.C", "text/x-c++src"},   {"photo.png", "text/plain"},  // the broken weight line is skipped
+        {"photo.jpg", "image/jpeg"},
+        {"PHOTO.JPG", "image/jpeg"},
+        {"archive.tar.gz", "application/x-compressed-tar"},
+        {"x.gz", "application/gzip"},
+        {"README.jpg", "text/x-readme"},
+        {"main.c", "text/x-csrc"},
+        {"main.C", "text/x-c++src"},
+        {"photo.png", "text/plain"},  // the line with a broken weight is skipped
     };
     for (const auto& c : cases) EXPECT_EQ(TypeOf(c.name, "plain words"), c.type) << c.name;
 }

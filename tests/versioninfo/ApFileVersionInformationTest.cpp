@@ -145,7 +145,8 @@ TEST_F(ApFileVersionInformationTest, TheTypeNameIsCutToEightyCharacters) {
     std::ofstream(mime / "globs2") << "90:application/x-orvella-test:*.orvellatest\n";
     std::string description;
     for (int i = 0; i < 10; ++i) description += "\xC3\xA9tiquette";  // 9 characters, 10 bytes
-    std::ofstream(mime / "application" / "x-orvella-test.xml") << "<mime-type><comment>" << description << "</comment></mime-type>";
+    std::ofstream(mime / "application" / "x-orvella-test.xml")
+        << "<mime-type><comment>" << description << "</comment></mime-type>";
 
     const char* saved = std::getenv("XDG_DATA_HOME");
     const std::string savedValue = saved != nullptr ? saved : "";

@@ -48,11 +48,14 @@ std::string StringOf(const TBytes& block, const std::string& key) {
 
 void Put(TBytes& bytes, size_t at, uint64_t value, size_t size, bool bigEndian) {
     if (bytes.size() < at + size) bytes.resize(at + size);
-    for (size_t i = 0; i < size; ++i) bytes[at + (bigEndian ? size - 1 - i : i)] = static_cast<uint8_t>(value >> (8 * i));
+    for (size_t i = 0; i < size; ++i)
+        bytes[at + (bigEndian ? size - 1 - i : i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 uint32_t GetU32(const TBytes& bytes, size_t at) {
-    return bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 | static_cast<uint32_t>(bytes.at(at + 3)) << 24;
+    uint32_t value = 0;
+    for (size_t i = 4; i-- > 0;) value = value << 8 | bytes.at(at + i);
+    return value;
 }
 
 struct TElfShape {
@@ -264,7 +267,8 @@ protected:
     // Compiles the script and links it into a PE file; answers the version resource found in it.
     TBytes Compile(const std::string& scriptFile) {
         const std::string object = (folder_ / "v.o").string(), exe = (folder_ / "v.exe").string();
-        const auto compiled = test::RunProgram({windres_, "--preprocessor=cpp", scriptFile, "-O", "coff", "-o", object});
+        const auto compiled =
+            test::RunProgram({windres_, "--preprocessor=cpp", scriptFile, "-O", "coff", "-o", object});
         EXPECT_EQ(compiled.ExitStatus, 0) << compiled.Stderr;
         const auto linked = test::RunProgram({ld_, "--no-insert-timestamp", "--entry=0", "-o", exe, object});
         EXPECT_EQ(linked.ExitStatus, 0) << linked.Stderr;
