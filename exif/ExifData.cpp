@@ -118,7 +118,7 @@ TDateTimeTagValue TExifData::DateTimeOriginal() const {
         const auto& bytes = subSec->ValueBytes();
         std::string digits(bytes.begin(), bytes.begin() + std::min<int32_t>(3, subSec->ValueCount() - 1));
         digits.resize(3, '0');
-        if (const auto milliseconds = ReadInteger(digits)) date = date.AddMilliseconds(*milliseconds);
+        if (const auto milliseconds = ReadDecimalDigits(digits)) date = date.AddMilliseconds(*milliseconds);
     }
     return date;
 }
