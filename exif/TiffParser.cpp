@@ -110,6 +110,7 @@ bool TTiffParser::OpenSubDirectory(const ITiffTag& pointerTag, std::shared_ptr<T
 
     uint32_t offset;
     std::memcpy(&offset, pointerTag.ValueBytes().data(), 4);
+    if (!ClaimDirectory(offset)) return false;
     TTiffTagInfoDynArray entries;
     TDirectoryFaults faults;
     ReadDirectoryEntries(*stream_, order_, base_, offset, entries, faults);
@@ -127,7 +128,10 @@ TTiffParserEnumerator::TTiffParserEnumerator(std::shared_ptr<TTiffParser> parser
 
 bool TTiffParserEnumerator::MoveNext() {
     current_.reset();
-    if (nextOffset_ == 0) return false;
+    if (nextOffset_ == 0 || !parser_->ClaimDirectory(nextOffset_)) {
+        nextOffset_ = 0;
+        return false;
+    }
     TStream& stream = parser_->Stream();
     TTiffTagInfoDynArray entries;
     TDirectoryFaults faults;
