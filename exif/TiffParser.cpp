@@ -89,16 +89,8 @@ void TTiffParser::ReadValueBytes(const TTiffTagInfo& entry, std::vector<uint8_t>
     stream_->ReadBuffer(buffer.data(), buffer.size());
 
     const bool swap = (order_ == TTiffByteOrder::boLittleEndian) != HostIsLittleEndian();
-    if (!swap) return;
-    switch (TiffElementSize(entry.TypeCode)) {
-        case 1: break;
-        case 2: ReverseUnits(buffer, 2); break;
-        default:
-            // RATIONALs are two 32-bit halves, numerator first; only a DOUBLE
-            // is one 8-byte number.
-            ReverseUnits(buffer, entry.TypeCode == tiff::kDouble ? 8 : 4);
-            break;
-    }
+    const int unit = TiffSwapUnit(entry.TypeCode);
+    if (swap && unit > 1) ReverseUnits(buffer, static_cast<size_t>(unit));
 }
 
 bool TTiffParser::OpenSubDirectory(const ITiffTag& pointerTag, std::shared_ptr<TFoundTiffDirectory>& directory) {
