@@ -202,6 +202,31 @@ TEST_F(TUpdaterTest, NewVersionIsInstalledByTheScriptAfterTheProgramEnds) {
     }
 }
 
+TEST_F(TUpdaterTest, AReleaseMadeWithTheMaintainersToolIsInstalled) {
+    const fs::path release = folder.string() + " release";
+    const fs::path output = folder.string() + " server";
+    fs::create_directories(release);
+    std::ofstream(release / "orvella", std::ios::binary) << "new program";
+    std::ofstream(release / "hook.sh", std::ios::binary) << "#!/bin/sh\ntouch hook-ran.txt\n";
+    const TProgramResult made =
+        RunProgram({ORVELLA_TEST_DATA "/../../tools/make-update", "-s", TestKeyPair(0).SecretKeyFile, "-r", "hook.sh",
+                    "1.5.0.17", server->BaseAddress(), release.string(), output.string()});
+    ASSERT_EQ(made.ExitStatus, 0) << made.Stderr;
+    for (const auto& entry : fs::recursive_directory_iterator(output))
+        if (entry.is_regular_file())
+            server->Serve((fs::path("/") / fs::relative(entry.path(), output)).generic_string(), ReadAll(entry.path()));
+    fs::remove_all(release);
+    fs::remove_all(output);
+
+    RunUpdater();
+    ASSERT_FALSE(window.Events.empty());
+    EXPECT_EQ(window.Events.back(), "terminate");
+    for (int i = 0; i < 200 && (fs::exists(folder / "updater.sh") || !fs::exists(folder / "hook-ran.txt")); ++i)
+        usleep(50000);
+    EXPECT_EQ(FolderNames(), (std::set<std::string>{"orvella", "hook.sh", "hook-ran.txt"}));
+    EXPECT_EQ(ReadAll(folder / "orvella"), "new program");
+}
+
 TEST_F(TUpdaterTest, ListSignedInTheLegacyFormIsAccepted) {
     PublishStandardUpdate(true);
     RunUpdater();
