@@ -7,6 +7,7 @@
 
 #include "base/Exceptions.h"
 #include "base/Stream.h"
+#include "base/TextCase.h"
 
 namespace orvella {
 
@@ -21,15 +22,6 @@ std::string Trim(const std::string& text) {
     while (first < last && IsBlank(text[first])) ++first;
     while (last > first && IsBlank(text[last - 1])) --last;
     return text.substr(first, last - first);
-}
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
 }
 
 int DigitValue(char c, int base) {
@@ -189,6 +181,13 @@ std::vector<std::pair<std::string, std::string>> TMemIniFile::ReadSectionValues(
     if (const TSection* s = FindSection(section))
         for (const TLine& line : s->Lines) values.emplace_back(line.Key, line.Value);
     return values;
+}
+
+std::vector<std::string> TMemIniFile::ReadSectionLines(const std::string& section) const {
+    std::vector<std::string> lines;
+    if (const TSection* s = FindSection(section))
+        for (const TLine& line : s->Lines) lines.push_back(line.HasValue ? line.Key + "=" + line.Value : line.Key);
+    return lines;
 }
 
 void TMemIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {

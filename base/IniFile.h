@@ -31,6 +31,9 @@ public:
     bool SectionExists(const std::string& section) const;
     // The name=value lines of a section, in file order (lines without "=" have an empty value).
     std::vector<std::pair<std::string, std::string>> ReadSectionValues(const std::string& section) const;
+    // The lines of a section as they stand: "name=value", or the whole line
+    // when it holds no "=" (such a line never answers a look-up by name).
+    std::vector<std::string> ReadSectionLines(const std::string& section) const;
 
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int value);

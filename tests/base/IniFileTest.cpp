@@ -119,6 +119,9 @@ TEST(IniFileReading, SectionValuesInFileOrder) {
     EXPECT_EQ(ini.ReadSectionValues("STRINGS"), (TValues{{"Hello", "Hallo"}, {"no equals", ""}, {"hello", "second"}}));
     EXPECT_TRUE(ini.ReadSectionValues("x").empty());
     EXPECT_TRUE(ini.ReadSectionValues("absent").empty());
+    // As lines, the one without "=" stays apart from a key with an empty value.
+    EXPECT_EQ(ini.ReadSectionLines("strings"), (std::vector<std::string>{"Hello=Hallo", "no equals", "hello=second"}));
+    EXPECT_TRUE(ini.ReadSectionLines("absent").empty());
 }
 
 TEST(IniFileReading, DecodesEachEncodingByItsMark) {
