@@ -204,6 +204,22 @@ TEST(Packs, TheEnglishPackHoldsTheDesignedTexts) {
     EXPECT_EQ(std::vector<std::string>(strings.begin(), strings.begin() + designed.size()), designed);
 }
 
+TEST(Packs, NoTextIsLeftInEnglish) {
+    // Words that these languages share with English, as they write them.
+    const std::vector<std::string> sharedWords = {"Status:"};
+    const TMemIniFile english = OpenLanguagePack("ENGLISH");
+    for (const std::string& identifier : kCatalogue) {
+        if (identifier == "ENGLISH") continue;
+        const TMemIniFile pack = OpenLanguagePack(identifier);
+        for (const char* section : {"captions", "hints", "strings"})
+            for (const auto& [name, value] : english.ReadSectionValues(section)) {
+                const std::string translation = pack.ReadString(section, name, "");
+                if (value.empty() || std::find(sharedWords.begin(), sharedWords.end(), value) != sharedWords.end()) continue;
+                EXPECT_NE(translation, value) << identifier << " [" << section << "] " << name;
+            }
+    }
+}
+
 TEST(Packs, TheEnglishStringsTranslateToThemselves) {
     const TMemIniFile english = OpenLanguagePack("ENGLISH");
     for (const auto& [key, value] : english.ReadSectionValues("strings")) EXPECT_EQ(key, value);
