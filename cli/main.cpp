@@ -12,6 +12,7 @@
 #include "base/MainThreadQueue.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleWindow.h"
+#include "i18n/SystemLanguageStrings.h"
 #include "i18n/TranslateText.h"
 #include "platform/DriveIdentity.h"
 #include "recovery/RecoveryThreadUnit.h"
@@ -124,6 +125,7 @@ int Recover(const TCliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    LoadSystemLanguageStrings();  // messages in the user's language; option names and --help stay English
     std::string error;
     const auto options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) return UsageError(error);
