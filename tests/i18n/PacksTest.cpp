@@ -135,7 +135,7 @@ TEST(Packs, NoValueIsEmptyButTheStatusLabelsAndEveryPlaceholderIsKept) {
     }
 }
 
-TEST(Packs, TheEnglishPackHoldsTheDesignedTexts) {
+TEST(Packs, TheEnglishPackHoldsTheProgramsTexts) {
     using TPairs = std::vector<std::pair<std::string, std::string>>;
     const TMemIniFile english = OpenLanguagePack("ENGLISH");
     EXPECT_EQ(english.ReadSectionValues("main"),
@@ -178,8 +178,8 @@ TEST(Packs, TheEnglishPackHoldsTheDesignedTexts) {
                       {"btnRecover", "Start recovery"},
                       {"cbbRecoverDrive", "Select a drive to recover"},
                       {"lbl1", "Click to visit our Website!"}}));
-    // The designed texts come first, in their order; the program's further texts follow them.
-    const std::vector<std::string> designed = {"No internet connection!",
+    // The texts the program has always shown come first, in their order; the newer ones follow.
+    const std::vector<std::string> firstTexts = {"No internet connection!",
                                                "Checking for updates...",
                                                "Restarting",
                                                "Already up to date",
@@ -200,8 +200,8 @@ TEST(Packs, TheEnglishPackHoldsTheDesignedTexts) {
                                                "You can't save the files to the same drive they get recovered from.",
                                                "Select a folder to save the restored images."};
     const std::vector<std::string> strings = Names(english, "strings");
-    ASSERT_GE(strings.size(), designed.size());
-    EXPECT_EQ(std::vector<std::string>(strings.begin(), strings.begin() + designed.size()), designed);
+    ASSERT_GE(strings.size(), firstTexts.size());
+    EXPECT_EQ(std::vector<std::string>(strings.begin(), strings.begin() + firstTexts.size()), firstTexts);
 }
 
 TEST(Packs, NoTextIsLeftInEnglish) {
@@ -225,7 +225,7 @@ TEST(Packs, TheEnglishStringsTranslateToThemselves) {
     for (const auto& [key, value] : english.ReadSectionValues("strings")) EXPECT_EQ(key, value);
 }
 
-TEST(Packs, MainValuesAsDesignedForEveryLanguage) {
+TEST(Packs, MainValuesForEveryLanguage) {
     const std::vector<std::string> rightToLeft = {"ARABIC", "HEBREW", "PERSIAN", "URDU"};
     const std::vector<std::string> scaled = {"ARABIC", "BANGLA", "CHINESE_TRADITIONAL", "GREEK", "GUJARATI",
                                              "HEBREW", "HINDI", "KOREAN", "MALAYALAM", "PERSIAN",
