@@ -7,8 +7,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -28,9 +28,9 @@ constexpr int kDeepestStack = 16;
 
 // What a folder's writes reach, or what a source's bytes are made of.
 struct TStorage {
-    std::set<fs::path> Devices;                // nodes in /sys/devices
-    std::set<dev_t> UnknownDevices;            // block devices sysfs does not know
-    std::set<std::pair<dev_t, ino_t>> Files;   // image files, by identity
+    std::set<fs::path> Devices;               // block devices, as their nodes in /sys/devices
+    std::set<dev_t> UnknownDevices;           // devices sysfs does not know (tmpfs, NFS, ...)
+    std::set<std::pair<dev_t, ino_t>> Files;  // image files, by identity
 };
 
 // The device's node in /sys/devices, e.g. .../block/sdb/sdb1; empty if unknown.

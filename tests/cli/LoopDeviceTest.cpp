@@ -181,13 +181,24 @@ TEST_F(LoopDevice, DotDotCannotSlipAFolderOntoTheScannedDevice) {
 TEST_F(LoopDevice, AnImageFileIsRefusedWhenTheFolderIsOnALoopDeviceOverIt) {
     const fs::path image = dir / "card.img";
     MakeCard(image, 32 << 20, TwoPictures(7));
-    const std::string device = Attach(image);
-    if (device.empty()) GTEST_SKIP() << "no loop device";
-    ASSERT_TRUE(Mount(device, dir / "mnt"));
+    // The loop device over the image by its own name, and over a second name
+    // of the same file that has been removed since (the loop device then
+    // knows the file only by its identity).
+    const fs::path secondName = dir / "second-name.img";
+    fs::create_hard_link(image, secondName);
+    for (const fs::path& attached : {image, secondName}) {
+        const std::string device = Attach(attached);
+        if (device.empty()) GTEST_SKIP() << "no loop device";
+        if (attached == secondName) fs::remove(secondName);
+        const fs::path mountPoint = dir / ("mnt-" + attached.stem().string());
+        ASSERT_TRUE(Mount(device, mountPoint));
 
-    const TProgramResult refused = RunProgram({kCli, image.string(), (dir / "mnt" / "out").string()});
-    EXPECT_TRUE(Refused(refused)) << refused.ExitStatus << " " << refused.Stderr;
-    EXPECT_FALSE(fs::exists(dir / "mnt" / "out")) << "the pictures would have been written into the image";
+        const TProgramResult refused = RunProgram({kCli, image.string(), (mountPoint / "out").string()});
+        EXPECT_TRUE(Refused(refused)) << attached << ": " << refused.ExitStatus << " " << refused.Stderr;
+        EXPECT_FALSE(fs::exists(mountPoint / "out")) << "the pictures would have been written into the image";
+        Release(mountPoint.string());
+        Release(device);
+    }
 }
 
 TEST_F(LoopDevice, ADeviceIsRefusedWhenTheFolderIsOnALoopFileThatLivesOnIt) {
