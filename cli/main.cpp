@@ -94,9 +94,11 @@ int PrepareFolder(const TCliOptions& options, std::string& folder) {
     return exUsage;
 }
 
-// "Recovery completed" promises pictures on the disk, not in memory.
-std::string FlushOutput(const std::string& folder) {
-    if (folder.empty()) return std::string();
+// "Recovery completed" promises pictures on the disk, not in memory. A run
+// that saved nothing has nothing to wait for (the flush would wait for
+// everyone else's writes to that disk).
+std::string FlushOutput(const std::string& folder, int32_t restoredCount) {
+    if (folder.empty() || restoredCount == 0) return std::string();
     try {
         FlushFileSystem(folder);
         return std::string();
@@ -172,7 +174,7 @@ int Recover(const TCliOptions& options) {
     }
     worker->WaitFor();
     TThread::SetMainThreadDispatcher(nullptr);
-    return ReportOutcome(window, FlushOutput(folder));
+    return ReportOutcome(window, FlushOutput(folder, window.FinalCount()));
 }
 
 }  // namespace

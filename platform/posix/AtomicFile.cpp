@@ -106,6 +106,10 @@ bool WriteNewFileAtomically(const std::string& path, const uint8_t* data, size_t
         close(fd);
         Fail(error, temporary, path);
     }
+    // Sends the picture on its way to the disk now, while the scan goes on,
+    // so the flush before the final report has little left to wait for. Its
+    // failure shows there, in the flush.
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (close(fd) != 0) Fail(errno, temporary, path);
 
     for (const TNoReplaceMethod method :
