@@ -1,50 +1,80 @@
 #include "cli/CliOptions.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <charconv>
 
 namespace orvella {
 
 const char* const kCliUsage =
-    "Usage: orvella-cli [--quiet] [--sector-size=N] [--only=KINDS] [--sort=BY] SOURCE OUTPUT_FOLDER\n"
+    "Usage: orvella-cli [--quiet] [--sector-size=N] [--max-picture-size=MiB] [--only=KINDS] [--sort=BY]\n"
+    "                   SOURCE OUTPUT_FOLDER\n"
     "       orvella-cli --help | --version\n"
     "\n"
     "Finds every JPEG picture on SOURCE, read as raw bytes from the first to the\n"
     "last, and writes each as OUTPUT_FOLDER/1.jpg, 2.jpg, ... Deleted pictures and\n"
-    "pictures on a damaged file system are found too. SOURCE is never written to.\n"
+    "pictures on a damaged file system are found too. SOURCE is never written to,\n"
+    "and no file already in OUTPUT_FOLDER is replaced: the numbers go on after the\n"
+    "highest one there.\n"
     "\n"
     "  SOURCE            a block device, a partition, a loop device or a disk image file\n"
     "  OUTPUT_FOLDER     where the pictures go (created with its parents); it must\n"
     "                    not be on the drive being scanned\n"
     "  --quiet           no live progress line on stderr\n"
-    "  --sector-size=N   sector size of an image file in bytes (default 512)\n"
+    "  --sector-size=N   sector size of an image file in bytes: a power of two from\n"
+    "                    512 to 65536 (default 512)\n"
+    "  --max-picture-size=MiB\n"
+    "                    the largest picture kept, 1 to 1024 MiB (default 64 MiB);\n"
+    "                    a longer run of data is taken for a damaged picture\n"
     "  --only=KINDS      keep only pictures made by a camera or phone (camera), by\n"
     "                    graphics software (software), or both (camera,software),\n"
-    "                    judged by the picture's EXIF Make and Software; default: all\n"
+    "                    judged by the picture's EXIF Make and Software; default: all.\n"
+    "                    Given twice, the kinds add up\n"
     "  --sort=BY         none, day, month or year: one folder per day, month or year\n"
     "                    the picture was taken (\"Unknown Date\" without a date)\n"
     "  --help            show this text\n"
     "  --version         show the program version\n"
     "\n"
     "Exit status: 0 completed, 1 SOURCE cannot be read or holds no medium,\n"
-    "2 usage error or refused OUTPUT_FOLDER, 3 the scan ended on an error,\n"
-    "130 interrupted.\n";
+    "2 usage error or refused OUTPUT_FOLDER, 3 the scan ended on an error or its\n"
+    "report could not be written, 130 interrupted.\n";
 
 namespace {
 
-constexpr uint32_t kLargestSectorSize = 1048576;
+constexpr uint32_t kSmallestSectorSize = 512;
+constexpr uint32_t kLargestSectorSize = 65536;
+constexpr uint32_t kLargestPictureMiB = 1024;
 
-// "camera", "software" or both, comma-separated, in any order.
-bool ParseOnly(const std::string& text, uint8_t& filter) {
-    filter = 0;
+enum : int { opSectorSize = 256, opMaxPictureSize, opOnly, opSort, opVersion };
+
+const option kLongOptions[] = {
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, opVersion},
+    {"sector-size", required_argument, nullptr, opSectorSize},
+    {"max-picture-size", required_argument, nullptr, opMaxPictureSize},
+    {"only", required_argument, nullptr, opOnly},
+    {"sort", required_argument, nullptr, opSort},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool ParseNumber(const std::string& text, uint32_t& value) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+// "camera", "software" or both, comma-separated, in any order; added to kinds.
+bool ParseOnly(const std::string& text, uint8_t& kinds) {
     size_t start = 0;
     while (start <= text.size()) {
         const size_t comma = std::min(text.find(',', start), text.size());
         const std::string kind = text.substr(start, comma - start);
         if (kind == "camera")
-            filter |= 2;
+            kinds |= 2;
         else if (kind == "software")
-            filter |= 4;
+            kinds |= 4;
         else
             return false;
         start = comma + 1;
@@ -62,50 +92,86 @@ bool ParseSort(const std::string& text, uint8_t& mode) {
     return false;
 }
 
+// Sector sizes are powers of two; anything else is a typing mistake.
 bool ParseSectorSize(const std::string& text, uint32_t& value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end && value >= 1 && value <= kLargestSectorSize;
+    return ParseNumber(text, value) && value >= kSmallestSectorSize && value <= kLargestSectorSize &&
+           (value & (value - 1)) == 0;
+}
+
+bool ParseMaxPictureSize(const std::string& text, int64_t& bytes) {
+    uint32_t mebibytes = 0;
+    if (!ParseNumber(text, mebibytes) || mebibytes < 1 || mebibytes > kLargestPictureMiB) return false;
+    bytes = static_cast<int64_t>(mebibytes) * 1048576;
+    return true;
+}
+
+// The option getopt_long stopped at, as the user typed it.
+std::string OffendingOption(char* const* argv, int optionIndex) {
+    if (optopt != 0 && optopt < opSectorSize) return std::string("-") + static_cast<char>(optopt);
+    const std::string typed = argv[optionIndex - 1];
+    return typed.substr(0, typed.find('='));
+}
+
+// Applies one option with its value; false with the message on a bad value.
+bool ApplyOption(int option, const std::string& value, TCliOptions& options, uint8_t& onlyKinds, std::string& error) {
+    switch (option) {
+        case 'q': options.Quiet = true; return true;
+        case 'h': options.ShowHelp = true; return true;
+        case opVersion: options.ShowVersion = true; return true;
+        case opSectorSize:
+            if (ParseSectorSize(value, options.SectorSize)) return true;
+            error = "invalid sector size '" + value + "' (a power of two from 512 to 65536)";
+            return false;
+        case opMaxPictureSize:
+            if (ParseMaxPictureSize(value, options.MaxPictureSize)) return true;
+            error = "invalid --max-picture-size '" + value + "' (a number of MiB from 1 to 1024)";
+            return false;
+        case opOnly:
+            if (ParseOnly(value, onlyKinds)) return true;
+            error = "invalid --only '" + value + "' (camera, software or camera,software)";
+            return false;
+        case opSort:
+            if (ParseSort(value, options.SortMode)) return true;
+            error = "invalid --sort '" + value + "' (none, day, month or year)";
+            return false;
+        default: return false;
+    }
 }
 
 }  // namespace
 
 std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
+    // getopt_long wants a writable argv with the program name in front.
+    std::vector<std::string> storage;
+    storage.reserve(args.size() + 1);
+    storage.push_back("orvella-cli");
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(storage.size());
+
     TCliOptions options;
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-    for (const std::string& arg : args) {
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            operands.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--quiet" || arg == "-q") {
-            options.Quiet = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.ShowHelp = true;
-        } else if (arg == "--version") {
-            options.ShowVersion = true;
-        } else if (arg.rfind("--sector-size=", 0) == 0) {
-            if (!ParseSectorSize(arg.substr(14), options.SectorSize)) {
-                error = "invalid sector size '" + arg.substr(14) + "' (a number from 1 to 1048576)";
-                return std::nullopt;
-            }
-        } else if (arg.rfind("--only=", 0) == 0) {
-            if (!ParseOnly(arg.substr(7), options.SourceFilter)) {
-                error = "invalid --only '" + arg.substr(7) + "' (camera, software or camera,software)";
-                return std::nullopt;
-            }
-        } else if (arg.rfind("--sort=", 0) == 0) {
-            if (!ParseSort(arg.substr(7), options.SortMode)) {
-                error = "invalid --sort '" + arg.substr(7) + "' (none, day, month or year)";
-                return std::nullopt;
-            }
-        } else {
-            error = "unknown option '" + arg + "'";
+    uint8_t onlyKinds = 0;
+    optind = 0;  // a fresh scan, also when parsing a second time
+    opterr = 0;  // the messages are ours
+    for (;;) {
+        const int option = getopt_long(argc, argv.data(), ":qh", kLongOptions, nullptr);
+        if (option == -1) break;
+        if (option == '?') {
+            error = "unknown option '" + OffendingOption(argv.data(), optind) + "'";
             return std::nullopt;
         }
+        if (option == ':') {
+            error = "option '" + OffendingOption(argv.data(), optind) + "' needs a value";
+            return std::nullopt;
+        }
+        if (!ApplyOption(option, optarg != nullptr ? optarg : "", options, onlyKinds, error)) return std::nullopt;
     }
+    if (onlyKinds != 0) options.SourceFilter = onlyKinds;
     if (options.ShowHelp || options.ShowVersion) return options;
+
+    const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
     if (operands.size() != 2) {
         error = operands.size() < 2 ? "SOURCE and OUTPUT_FOLDER are needed" : "too many arguments";
         return std::nullopt;

@@ -13,6 +13,7 @@ struct TCliOptions {
     bool ShowHelp = false;
     bool ShowVersion = false;
     uint32_t SectorSize = 512;
+    int64_t MaxPictureSize = 64 * 1048576;  // bytes
     uint8_t SourceFilter = 1;  // 1 every picture, 2 camera, 4 software, 6 both
     uint8_t SortMode = 0;      // 0 none, 1 day, 2 month, 3 year
     std::string Source;

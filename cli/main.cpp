@@ -3,18 +3,22 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "base/MainThreadQueue.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleWindow.h"
+#include "cli/OutputFolder.h"
 #include "i18n/SystemLanguageStrings.h"
 #include "i18n/TranslateText.h"
-#include "platform/DriveIdentity.h"
+#include "platform/AtomicFile.h"
+#include "recovery/RawVolume.h"
 #include "recovery/RecoveryThreadUnit.h"
 #include "versioninfo/ApFileVersionInformation.h"
 
@@ -41,64 +45,116 @@ void InstallStopHandlers() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// The volume was opened (and its failure, if any, known) before the output
+// folder was made; the worker scans that very volume instead of opening the
+// path a second time.
+class TOpenedVolumeThread : public TRecoveryThread {
+public:
+    TOpenedVolumeThread(IRecoveryWindow& window, uint8_t openResult, TRawVolume volume)
+        : TRecoveryThread(true, window), openResult_(openResult), volume_(std::move(volume)) {}
+
+protected:
+    uint8_t OpenVolume() override {
+        RawVolume = std::move(volume_);
+        return openResult_;
+    }
+
+private:
+    uint8_t openResult_;
+    TRawVolume volume_;
+};
+
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, message.c_str(), kProgram);
     return exUsage;
 }
 
-// Refuses a folder on the drive being scanned, then makes it with its parents.
-bool PrepareOutputFolder(const TCliOptions& options) {
-    if (FolderIsOnSourceDrive(options.OutputFolder, options.Source)) {
-        std::fprintf(stderr, "%s: %s\n%s\n", kProgram, TranslateText("Please select a folder on a different drive!").c_str(),
-                     TranslateText("You can't save the files to the same drive they get recovered from.").c_str());
-        return false;
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(options.OutputFolder, ec);
-    if (ec || !std::filesystem::is_directory(options.OutputFolder, ec)) {
-        std::fprintf(stderr, "%s: cannot create the output folder '%s': %s\n", kProgram, options.OutputFolder.c_str(),
-                     ec ? ec.message().c_str() : "it is not a folder");
-        return false;
-    }
-    return true;
+// Output written with printf sits in a buffer: a closed pipe or a full disk
+// shows only when it is flushed, and must not end as success.
+int FinishOutput(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "%s: cannot write the report: %s\n", kProgram, std::strerror(errno));
+    return status == exCompleted ? exScanError : status;
 }
 
-std::string WithTrailingSlash(std::string folder) {
-    if (folder.back() != '/') folder += '/';
-    return folder;
+// The folder the pictures go to, or an exit status when it is refused.
+int PrepareFolder(const TCliOptions& options, std::string& folder) {
+    std::string problem;
+    switch (PrepareOutputFolder(options.OutputFolder, options.Source, folder, problem)) {
+        case TFolderVerdict::fvReady: return exCompleted;
+        case TFolderVerdict::fvOnSource:
+            std::fprintf(stderr, "%s: %s\n%s\n", kProgram,
+                         TranslateText("Please select a folder on a different drive!").c_str(),
+                         TranslateText("You can't save the files to the same drive they get recovered from.").c_str());
+            return exUsage;
+        case TFolderVerdict::fvUnusable:
+            std::fprintf(stderr, "%s: cannot create the output folder '%s': %s\n", kProgram,
+                         options.OutputFolder.c_str(), problem.c_str());
+            return exUsage;
+    }
+    return exUsage;
 }
 
-int ReportOutcome(const TConsoleWindow& window) {
+// "Recovery completed" promises pictures on the disk, not in memory. A run
+// that saved nothing has nothing to wait for (the flush would wait for
+// everyone else's writes to that disk).
+std::string FlushOutput(const std::string& folder, int32_t restoredCount) {
+    if (folder.empty() || restoredCount == 0) return std::string();
+    try {
+        FlushFileSystem(folder);
+        return std::string();
+    } catch (const EOSError& e) {
+        return e.what();
+    }
+}
+
+int ReportOutcome(const TConsoleWindow& window, const std::string& flushProblem) {
     if (window.NoticeShown()) return exCannotRead;
     if (window.UnreadableSectors() != 0)
         std::printf("%llu unreadable sectors were read as zeros\n",
                     static_cast<unsigned long long>(window.UnreadableSectors()));
-    const std::string status = TranslateText(window.Status());
-    if (window.StatusDetail().empty())
-        std::printf("%s\n", status.c_str());
+    std::string status = window.Status();
+    std::string detail = window.StatusDetail();
+    if (!flushProblem.empty()) {
+        if (status == "Recovery completed") {
+            status = "Recovery failed";
+            detail = flushProblem;
+        } else {
+            std::fprintf(stderr, "%s: %s\n", kProgram, flushProblem.c_str());
+        }
+    }
+    if (detail.empty())
+        std::printf("%s\n", TranslateText(status).c_str());
     else
-        std::printf("%s: %s\n", status.c_str(), window.StatusDetail().c_str());
+        std::printf("%s: %s\n", TranslateText(status).c_str(), detail.c_str());
     std::printf("%s: %d\n", TranslateText("Pictures restored").c_str(), window.FinalCount());
-    if (window.Status() == "Recovery completed") return exCompleted;
-    if (window.Status() == "Operation aborted.") return exAborted;
+    if (status == "Recovery completed") return exCompleted;
+    if (status == "Operation aborted.") return exAborted;
     return exScanError;
 }
 
 int Recover(const TCliOptions& options) {
-    if (!PrepareOutputFolder(options)) return exUsage;
+    TConsoleWindow window(!options.Quiet && isatty(STDERR_FILENO), kProgram, options.Source);
+
+    // The source first: a missing source, /dev/null or an empty file must
+    // not leave an empty output folder behind.
+    TRawVolume volume;
+    const uint8_t openResult = OpenRawVolume(options.Source, options.SectorSize, volume);
+    std::string folder;
+    if (openResult == orOpened)
+        if (const int refused = PrepareFolder(options, folder); refused != exCompleted) return refused;
 
     TMainThreadQueue mainThread;
     TThread::SetMainThreadDispatcher(&mainThread);
-    TConsoleWindow window(!options.Quiet && isatty(STDERR_FILENO), kProgram, options.Source);
-
     // Owned here rather than freeing itself: the process must not exit while
     // the worker is still tearing down.
-    auto worker = std::make_unique<TRecoveryThread>(true, window);
+    auto worker = std::make_unique<TOpenedVolumeThread>(window, openResult, std::move(volume));
     worker->SourcePath = options.Source;
     worker->ImageSectorSize = options.SectorSize;
+    worker->MaxPictureSize = options.MaxPictureSize;
     worker->SourceFilter = options.SourceFilter;
     worker->SortMode = options.SortMode;
-    worker->TargetFolder = WithTrailingSlash(options.OutputFolder);
+    worker->TargetFolder = folder + "/";
     worker->OpenFolderWhenDone = false;
     bool finished = false;
     worker->OnTerminate = [&finished] { finished = true; };
@@ -119,19 +175,22 @@ int Recover(const TCliOptions& options) {
     }
     worker->WaitFor();
     TThread::SetMainThreadDispatcher(nullptr);
-    return ReportOutcome(window);
+    return ReportOutcome(window, FlushOutput(folder, window.FinalCount()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     LoadSystemLanguageStrings();  // messages in the user's language; option names and --help stay English
+    // A reader that went away (orvella-cli ... | head) is a failed write to
+    // report, not a signal that kills the program mid-report.
+    signal(SIGPIPE, SIG_IGN);
     std::string error;
     const auto options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) return UsageError(error);
     if (options->ShowHelp) {
         std::fputs(kCliUsage, stdout);
-        return exCompleted;
+        return FinishOutput(exCompleted);
     }
     if (options->ShowVersion) {
         try {  // from the version resource the build put into this very file
@@ -140,7 +199,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
             return exCannotRead;
         }
-        return exCompleted;
+        return FinishOutput(exCompleted);
     }
-    return Recover(*options);
+    return FinishOutput(Recover(*options));
 }

@@ -1,7 +1,10 @@
 #include "recovery/PictureSaver.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
+#include "base/Exceptions.h"
 #include "platform/AtomicFile.h"
 
 namespace orvella {
@@ -17,6 +20,33 @@ bool HasVisibleText(const std::string& text) {
     while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;
     while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
     return last > first;
+}
+
+// The n of a name "n.jpg" (any letter case), or 0.
+uint64_t PictureNumber(const std::string& name) {
+    const size_t dot = name.find('.');
+    if (dot == 0 || dot == std::string::npos || dot > 18 || name.size() != dot + 4) return 0;
+    std::string extension = name.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension != ".jpg") return 0;
+    uint64_t number = 0;
+    for (size_t i = 0; i < dot; ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        number = number * 10 + static_cast<uint64_t>(name[i] - '0');
+    }
+    return number;
+}
+
+// The highest n of the n.jpg files in folder; 0 when it has none or cannot
+// be listed (the no-replace write still keeps every file safe then).
+uint64_t HighestPictureNumber(const std::string& folder) {
+    uint64_t highest = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec))
+        highest = std::max(highest, PictureNumber(it->path().filename().string()));
+    return highest;
 }
 
 }  // namespace
@@ -77,16 +107,26 @@ bool TPictureSaver::HasUsableTag(uint16_t tagId) {
 }
 
 void TPictureSaver::Save(TMemoryStream& picture, const std::string& subfolder) {
-    if (subfolder.empty() || CreatedSubfolders.insert(subfolder).second) {
-        // The result is ignored: a folder that could not be made shows as the save's error.
-        std::error_code ignored;
-        std::filesystem::create_directories(targetFolder_ + subfolder, ignored);
-    }
+    const std::string folder = targetFolder_ + subfolder;
+    if (subfolder.empty() || CreatedSubfolders.insert(subfolder).second) MakeFolder(folder);
+    // A second run into the same folder goes on after the first one's pictures.
+    if (numberedFolders_.insert(subfolder).second)
+        nextFileNumber_ = std::max(nextFileNumber_, HighestPictureNumber(folder) + 1);
+    // A name that is taken, also one taken since the folder was looked at, is passed over.
+    while (!WriteNewFileAtomically(folder + std::to_string(nextFileNumber_) + ".jpg", picture.Memory(),
+                                   static_cast<size_t>(picture.Size())))
+        ++nextFileNumber_;
+    ++nextFileNumber_;
     // Only the worker changes the count; it goes up once the file is really there.
-    const int32_t number = restoredCount_.load() + 1;
-    const std::string fileName = targetFolder_ + subfolder + std::to_string(number) + ".jpg";
-    WriteFileAtomically(fileName, picture.Memory(), static_cast<size_t>(picture.Size()));
     restoredCount_.fetch_add(1);
+}
+
+// A folder that cannot be made ends the scan with the system's reason (a full
+// disk, no permission), not with the error of the first file put into it.
+void TPictureSaver::MakeFolder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw EOSError(ec.value(), "Cannot create the folder \"" + folder + "\"");
 }
 
 }  // namespace orvella

@@ -1,7 +1,8 @@
 #pragma once
 // Decides about each complete picture: keeps it or not by its origin (the
 // source filter), picks its date folder (the sort mode), numbers it and
-// writes it as n.jpg into the output folder.
+// writes it as n.jpg into the output folder. A file already there is never
+// replaced: the numbers go on after the highest n.jpg a folder holds.
 
 #include <atomic>
 #include <cstdint>
@@ -40,6 +41,7 @@ private:
     void LoadMetadata(TMemoryStream& picture);
     bool HasUsableTag(uint16_t tagId);
     void Save(TMemoryStream& picture, const std::string& subfolder);
+    void MakeFolder(const std::string& folder);
 
     std::string targetFolder_;
     uint8_t sourceFilter_;
@@ -47,6 +49,8 @@ private:
     std::atomic<int32_t>& restoredCount_;
     TExifData exif_;  // one container for the whole run
     std::set<std::string> CreatedSubfolders;
+    std::set<std::string> numberedFolders_;  // folders whose existing numbers were looked at
+    uint64_t nextFileNumber_ = 1;            // runs on across folders; not the count shown
 };
 
 }  // namespace orvella

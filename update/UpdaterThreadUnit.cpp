@@ -115,7 +115,10 @@ bool TUpdaterThread::StartInstallation(const std::vector<TUpdateEntry>& entries)
 #else
     const std::string script = ShellScriptText(ProgramFolder, entries, ProgramProcessId, ScriptWaitSeconds);
 #endif
-    WriteFileAtomically(LocalPath(ScriptName()), reinterpret_cast<const uint8_t*>(script.data()), script.size());
+    // A script left over from an interrupted update is ours to replace.
+    RemoveFile(LocalPath(ScriptName()));
+    if (!WriteNewFileAtomically(LocalPath(ScriptName()), reinterpret_cast<const uint8_t*>(script.data()), script.size()))
+        return false;
     RemoveFile(LocalPath(kListFile));
     RemoveFile(LocalPath(kSignatureFile));
     return StartScriptHidden(LocalPath(ScriptName()));

@@ -18,9 +18,15 @@ TEST(CliOptions, ParsesOptionsAndOperandsOrNamesTheMistake) {
         {{"--quiet", "card.img", "out"}, true, "card.img", "out", 512, true, ""},
         {{"card.img", "--sector-size=2048", "out"}, true, "card.img", "out", 2048, false, ""},
         {{"--", "-odd.img", "out"}, true, "-odd.img", "out", 512, false, ""},
-        {{"--sector-size=0", "a", "b"}, false, "", "", 0, false, "invalid sector size '0' (a number from 1 to 1048576)"},
-        {{"--sector-size=4k", "a", "b"}, false, "", "", 0, false, "invalid sector size '4k' (a number from 1 to 1048576)"},
-        {{"--sector-size=2097152", "a", "b"}, false, "", "", 0, false, "invalid sector size '2097152' (a number from 1 to 1048576)"},
+        {{"card.img", "--sector-size", "4096", "out"}, true, "card.img", "out", 4096, false, ""},
+        {{"--sector-size=65536", "-q", "a", "b"}, true, "a", "b", 65536, true, ""},
+        {{"--sector-size=0", "a", "b"}, false, "", "", 0, false, "invalid sector size '0' (a power of two from 512 to 65536)"},
+        {{"--sector-size=4k", "a", "b"}, false, "", "", 0, false, "invalid sector size '4k' (a power of two from 512 to 65536)"},
+        {{"--sector-size=1000", "a", "b"}, false, "", "", 0, false, "invalid sector size '1000' (a power of two from 512 to 65536)"},
+        {{"--sector-size=256", "a", "b"}, false, "", "", 0, false, "invalid sector size '256' (a power of two from 512 to 65536)"},
+        {{"--sector-size=131072", "a", "b"}, false, "", "", 0, false, "invalid sector size '131072' (a power of two from 512 to 65536)"},
+        {{"a", "b", "--sector-size"}, false, "", "", 0, false, "option '--sector-size' needs a value"},
+        {{"-x", "a", "b"}, false, "", "", 0, false, "unknown option '-x'"},
         {{"--fast", "a", "b"}, false, "", "", 0, false, "unknown option '--fast'"},
         {{"a"}, false, "", "", 0, false, "SOURCE and OUTPUT_FOLDER are needed"},
         {{"a", "b", "c"}, false, "", "", 0, false, "too many arguments"},
@@ -61,6 +67,35 @@ TEST(CliOptions, OnlyAndSortMapToTheSourceFilterAndSortMode) {
     EXPECT_EQ(defaults->SortMode, 0);
     for (const std::string bad : {"--only=", "--only=camera,", "--only=phone", "--sort=week", "--sort="})
         EXPECT_FALSE(ParseCliOptions({bad, "a", "b"}, error)) << bad;
+
+    // Given twice, --only adds the kinds; --sort takes the last word.
+    const auto twice = ParseCliOptions({"--only", "camera", "a", "--only=software", "--sort=day", "--sort", "year", "b"}, error);
+    ASSERT_TRUE(twice) << error;
+    EXPECT_EQ(twice->SourceFilter, 6);
+    EXPECT_EQ(twice->SortMode, 3);
+    EXPECT_EQ(twice->Source, "a");
+    EXPECT_EQ(twice->OutputFolder, "b");
+}
+
+TEST(CliOptions, MaxPictureSizeIsGivenInMiBFrom1To1024) {
+    std::string error;
+    EXPECT_EQ(ParseCliOptions({"a", "b"}, error)->MaxPictureSize, 64 * 1048576);
+    const struct {
+        std::string value;
+        int64_t bytes;  // 0: refused
+    } cases[] = {{"1", 1048576}, {"22", 22 * 1048576}, {"1024", 1024LL * 1048576}, {"0", 0},
+                 {"1025", 0},    {"-5", 0},            {"64M", 0},                 {"", 0}};
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"--max-picture-size=" + c.value, "a", "b"},
+                                                      std::vector<std::string>{"--max-picture-size", c.value, "a", "b"}}) {
+            const auto options = ParseCliOptions(args, error);
+            ASSERT_EQ(options.has_value(), c.bytes != 0) << c.value;
+            if (options)
+                EXPECT_EQ(options->MaxPictureSize, c.bytes);
+            else
+                EXPECT_EQ(error, "invalid --max-picture-size '" + c.value + "' (a number of MiB from 1 to 1024)");
+        }
+    }
 }
 
 TEST(CliOptions, HelpAndVersionNeedNoOperands) {

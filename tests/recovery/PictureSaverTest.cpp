@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "base/Exceptions.h"
 #include "recovery/PictureSaver.h"
 #include "support/CraftedExif.h"
 #include "support/JpegBuilder.h"
@@ -118,4 +124,106 @@ TEST(PictureSaver, MetadataCutShortStillDecidesOriginAndDate) {
         {"camera, a broken segment after the EXIF block", brokenTail, sfCamera, smDay, {"2014-05-17/1.jpg"}},
     };
     for (const auto& c : cases) EXPECT_EQ(SaveAll({c.picture}, c.filter, c.sort), c.files) << c.name;
+}
+
+namespace {
+
+// One saver over a folder of the test's own, which may hold files already.
+struct SaverFolder : ::testing::Test {
+    void SetUp() override {
+        target = fs::path(::testing::TempDir()) / ("orvella_saver_folder_" + std::to_string(getpid()));
+        fs::remove_all(target);
+        fs::create_directories(target);
+    }
+    void TearDown() override {
+        if (!mountPoint.empty()) umount(mountPoint.c_str());
+        fs::remove_all(target);
+    }
+    static void Put(const fs::path& path, const std::string& text) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string Get(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void Save(TPictureSaver& saver, const TBytes& picture) {
+        stream.LoadFromBytes(picture.data(), picture.size());
+        stream.Seek(0, TSeekOrigin::soEnd);
+        saver.HandlePicture(stream);
+    }
+    fs::path target;
+    std::string mountPoint;
+    TMemoryStream stream;
+    std::atomic<int32_t> count{0};
+};
+
+}  // namespace
+
+TEST_F(SaverFolder, ASecondRunGoesOnAfterTheHighestNumberAndReplacesNothing) {
+    const auto card = MixedCard();
+    Put(target / "1.jpg", "a picture of the first run");
+    Put(target / "7.jpg", "another");
+    Put(target / "12.JPG", "one a camera named");
+    Put(target / "notes.jpg", "not numbered");
+    Put(target / "2014-05" / "20.jpg", "first run, May");
+    Put(target / "2014-05" / "21.jpeg", "not ours");
+
+    TPictureSaver flat(target.string() + "/", sfAnyPicture, smNone, count);
+    Save(flat, card[2]);
+    Save(flat, card[0]);
+    EXPECT_EQ(Get(target / "13.jpg"), std::string(card[2].begin(), card[2].end()));
+    EXPECT_EQ(Get(target / "14.jpg"), std::string(card[0].begin(), card[0].end()));
+    EXPECT_EQ(count.load(), 2) << "the count is this run's, not the file number";
+
+    // Date folders: each is looked at when the run first uses it, and the
+    // numbers still run on across folders.
+    std::atomic<int32_t> sortedCount{0};
+    TPictureSaver sorted(target.string() + "/", sfAnyPicture, smMonth, sortedCount);
+    Save(sorted, card[0]);  // 2014-05
+    Save(sorted, card[2]);  // Unknown Date
+    Save(sorted, card[1]);  // 2014-05
+    EXPECT_TRUE(fs::exists(target / "2014-05" / "21.jpg"));
+    EXPECT_TRUE(fs::exists(target / "Unknown Date" / "22.jpg"));
+    EXPECT_TRUE(fs::exists(target / "2014-05" / "23.jpg"));
+    EXPECT_EQ(sortedCount.load(), 3);
+
+    EXPECT_EQ(Get(target / "1.jpg"), "a picture of the first run");
+    EXPECT_EQ(Get(target / "7.jpg"), "another");
+    EXPECT_EQ(Get(target / "2014-05" / "20.jpg"), "first run, May");
+    EXPECT_EQ(Get(target / "2014-05" / "21.jpeg"), "not ours");
+}
+
+TEST_F(SaverFolder, ANameTakenWhileTheScanRunsIsPassedOver) {
+    const auto card = MixedCard();
+    TPictureSaver saver(target.string() + "/", sfAnyPicture, smNone, count);
+    Save(saver, card[0]);
+    Put(target / "2.jpg", "made by someone else meanwhile");
+    fs::create_symlink(target / "nowhere", target / "3.jpg");
+    Save(saver, card[1]);
+    EXPECT_EQ(Get(target / "2.jpg"), "made by someone else meanwhile");
+    EXPECT_TRUE(fs::is_symlink(target / "3.jpg"));
+    EXPECT_FALSE(fs::exists(target / "nowhere"));
+    EXPECT_EQ(Get(target / "4.jpg"), std::string(card[1].begin(), card[1].end()));
+    EXPECT_EQ(count.load(), 2);
+}
+
+TEST_F(SaverFolder, ADateFolderThatCannotBeMadeEndsTheScanWithTheRealCause) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+    // Room for the root, the output folder, one date folder and one picture.
+    if (mount("tmpfs", target.c_str(), "tmpfs", 0, "size=4m,nr_inodes=4") != 0)
+        GTEST_SKIP() << "cannot mount tmpfs: " << std::strerror(errno);
+    mountPoint = target.string();
+    fs::create_directories(target / "out");
+    const auto card = MixedCard();
+    TPictureSaver saver((target / "out").string() + "/", sfAnyPicture, smDay, count);
+    Save(saver, card[0]);  // 2014-05-17
+    try {
+        Save(saver, card[1]);  // 2014-05-06: no inode left for its folder
+        ADD_FAILURE() << "the full disk went unnoticed";
+    } catch (const EOSError& e) {
+        EXPECT_EQ(e.ErrorCode(), ENOSPC) << e.what();
+        EXPECT_NE(std::string(e.what()).find("2014-05-06"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(count.load(), 1);
 }

@@ -169,16 +169,27 @@ TEST_F(TRunFixture, CancelDropsThePictureInProgressAndReportsAbort) {
 }
 
 TEST_F(TRunFixture, AWriteErrorEndsTheRunAsAFailureAndKeepsWhatWasSaved) {
-    fs::create_directories(target / "2.jpg");  // the second picture cannot take its name
     TMemoryDevice device(volume);
     TTestRecoveryThread worker(window, &device);
+    // Once the first picture is saved, the output folder goes and a file takes its place.
+    const fs::path moved = target.string() + ".moved";
+    window.OnProgress = [&] {
+        if (window.Positions.size() != 3) return;
+        fs::rename(target, moved);
+        std::ofstream(target) << "in the way";
+    };
     Run(worker);
+    std::ifstream in(moved / "1.jpg", std::ios::binary);
+    const TBytes first(std::istreambuf_iterator<char>(in), {});
+    const bool onlyTheFirst = fs::directory_iterator(moved)->path().filename() == "1.jpg" &&
+                              std::distance(fs::directory_iterator(moved), fs::directory_iterator()) == 1;
+    fs::remove_all(moved);
 
     EXPECT_EQ(worker.RestoredCount.load(), 1);
-    EXPECT_EQ(FileBytes("1.jpg"), pictures[0]);
-    EXPECT_EQ(FolderContents(), (std::vector<std::string>{"1.jpg", "2.jpg"})) << "no half-written file is left";
+    EXPECT_EQ(first, pictures[0]);
+    EXPECT_TRUE(onlyTheFirst) << "no half-written file is left";
     EXPECT_EQ(window.Events[window.Events.size() - 3], "Recovery failed");
-    EXPECT_NE(window.Detail.find("Is a directory"), std::string::npos) << window.Detail;
+    EXPECT_NE(window.Detail.find("Cannot create the folder"), std::string::npos) << window.Detail;
     EXPECT_NE(worker.FatalException(), nullptr);
 }
 
