@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "base/Stream.h"
 #include "i18n/TranslateText.h"
+#include "platform/AtomicFile.h"
 #include "platform/Shell.h"
 #include "recovery/JpegCarver.h"
 #include "recovery/PictureSaver.h"
@@ -26,10 +27,12 @@ void TRecoveryThread::Execute() {
     std::exception_ptr error;
     try {
         OpenResult = OpenVolume();
-        if (OpenResult == orOpened)
+        if (OpenResult == orOpened) {
             ScanVolume();
-        else
+            FlushSavedPictures();
+        } else {
             ReportOpenFailure(OpenResult);
+        }
     } catch (...) {
         error = std::current_exception();
     }
@@ -49,6 +52,16 @@ void TRecoveryThread::ScanVolume() {
                        [&saver](TMemoryStream& picture) { saver.HandlePicture(picture); });
     carver.MaxPictureSize = MaxPictureSize;
     carver.Run();
+}
+
+// "Recovery completed" promises pictures on the disk, not in a cache that a
+// pulled plug or a pulled stick would lose. A run that saved nothing has
+// nothing to wait for.
+void TRecoveryThread::FlushSavedPictures() {
+    if (AbortRequested || RestoredCount.load() == 0 || TargetFolder.empty()) return;
+    std::string folder = TargetFolder;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    FlushFileSystem(folder);
 }
 
 void TRecoveryThread::ReportOpenFailure(uint8_t openResult) {

@@ -48,6 +48,7 @@ protected:
 
 private:
     void ScanVolume();
+    void FlushSavedPictures();
     void ReportOpenFailure(uint8_t openResult);
     void RunEndSteps(const std::exception_ptr& error);
     static std::string ErrorText(const std::exception_ptr& error);
