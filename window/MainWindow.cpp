@@ -247,13 +247,17 @@ std::optional<std::string> TMainWindow::AskForOutputFolder(const TDriveEntry& dr
     for (;;) {
         const auto folder = BrowseForFolder(TranslateText("Select a folder to save the restored images."));
         if (!folder) return std::nullopt;
-        if (!FolderIsOnSourceDrive(*folder, drive.DevicePath)) return folder;
+        if (!FolderIsOnScannedDrive(*folder, drive)) return folder;
         const bool again =
             MessageBox(TranslateText("Please select a folder on a different drive!") + "\r\n" +
                            TranslateText("You can't save the files to the same drive they get recovered from."),
                        TranslateText("Important notice."), TMessageButtons::mbOKCancel);
         if (!again) return std::nullopt;
     }
+}
+
+bool TMainWindow::FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive) {
+    return FolderIsOnSourceDrive(folder, drive.DevicePath);
 }
 
 TRecoveryThread* TMainWindow::CreateRecoveryThread() {

@@ -129,6 +129,8 @@ protected:
     virtual TApFileVersionInformation ReadOwnVersion() const;
     virtual TRecoveryThread* CreateRecoveryThread();
     virtual void OpenAddress(const std::string& address);
+    // Whether writing into folder could overwrite the drive's own data.
+    virtual bool FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive);
 
     // How long closing waits for a cancelled scan to finish its picture.
     std::chrono::milliseconds CloseWaitTime{5000};
