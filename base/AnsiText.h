@@ -13,6 +13,11 @@ namespace orvella {
 // leaves undefined map to the control characters of the same number.
 std::string AnsiToUtf8(const uint8_t* bytes, size_t count);
 
+// Encodes UTF-8 text in Windows-1252. A character the code page lacks becomes
+// "?", as the system's own conversion does; AnsiToUtf8 of any bytes comes
+// back unchanged.
+std::string Utf8ToAnsi(const std::string& text);
+
 // Appends one Unicode code point as UTF-8.
 void AppendUtf8(std::string& text, char32_t codePoint);
 

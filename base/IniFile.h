@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/TextEncoding.h"
+
 namespace orvella {
 
 class TMemIniFile {
@@ -48,13 +50,16 @@ private:
         std::string Name;
         std::vector<TLine> Lines;
     };
-    enum class TEncoding { Ansi, Utf8Bom, Utf16LE, Utf16BE };
 
     TMemIniFile() = default;
     void Parse(const std::string& utf8Text);
+    const TSection* FindSection(const std::string& section) const;
+    const TLine* FindKey(const std::string& section, const std::string& key) const;
+    TSection& SectionForWriting(const std::string& section);
+    std::string ComposeText() const;
 
     std::string fileName_;
-    TEncoding encoding_ = TEncoding::Ansi;
+    TTextEncoding encoding_ = TTextEncoding::Ansi;
     std::vector<TSection> sections_;
 };
 

@@ -96,6 +96,14 @@ void TMemoryStream::SetSize(int64_t newSize) {
     SetPointer(buffer_.get(), size_);
 }
 
+void TMemoryStream::ReleaseMemory() {
+    buffer_.reset();
+    capacity_ = 0;
+    size_ = 0;
+    position_ = 0;
+    SetPointer(nullptr, 0);
+}
+
 void TMemoryStream::LoadFromBytes(const void* data, size_t count) {
     Clear();
     Write(data, count);

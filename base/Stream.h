@@ -70,6 +70,8 @@ public:
     size_t Write(const void* buffer, size_t count) override;
     void SetSize(int64_t newSize) override;
     void Clear() { SetSize(0); }
+    // Empties the stream and gives its buffer back to the system.
+    void ReleaseMemory();
     uint8_t* Memory() { return buffer_.get(); }
     const uint8_t* Memory() const { return buffer_.get(); }
     size_t Capacity() const { return capacity_; }

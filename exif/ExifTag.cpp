@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/AnsiText.h"
+#include "base/UnicodeText.h"
 #include "exif/ExifSection.h"
 
 namespace orvella {
@@ -15,24 +16,6 @@ namespace {
 // primary directory: BYTE arrays that hold UTF-16LE text.
 bool IsWindowsTextTag(const TExifSection* section, uint16_t tagId) {
     return section != nullptr && section->Kind() == skPrimary && tagId >= 0x9C9B && tagId <= 0x9C9F;
-}
-
-std::string Utf16LEToUtf8(const uint8_t* bytes, size_t units) {
-    std::string text;
-    for (size_t i = 0; i < units; ++i) {
-        char32_t unit = static_cast<char32_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
-            const char32_t low = static_cast<char32_t>(bytes[2 * i + 2] | bytes[2 * i + 3] << 8);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;  // a lone surrogate
-        AppendUtf8(text, unit);
-    }
-    return text;
 }
 
 std::string HexText(const std::vector<uint8_t>& bytes) {
@@ -145,7 +128,7 @@ std::string TExifTag::BuildText() const {
         case tiff::kByte:
             if (IsWindowsTextTag(section_, tagId_)) {
                 const int32_t units = valueCount_ / 2 - 1;
-                return units > 0 ? Utf16LEToUtf8(value_.data(), static_cast<size_t>(units)) : "";
+                return units > 0 ? Utf16ToUtf8(value_.data(), static_cast<size_t>(units), false) : "";
             }
             break;
         default: break;

@@ -26,11 +26,27 @@ public:
     // than asked only at the end of the data, or -1 with the system error in
     // error. Never writes.
     virtual int64_t ReadAt(uint64_t offset, uint8_t* buffer, size_t length, int& error) = 0;
+    // The unit in which reads can fail: the device's logical sector size, or
+    // the sector size given for an image file. Never 0.
+    virtual uint32_t SectorSize() = 0;
+    // The size the source has now, or false with the system error when it
+    // cannot be had any more (the device was pulled out).
+    virtual bool QueryCurrentSize(uint64_t& size, int& error) = 0;
 };
+
+// The error OpenRawDevice gives for something that is neither a block device
+// nor a regular file (a FIFO, a character device, a folder). It lies outside
+// the system's error numbers.
+constexpr int kErrorNotADriveOrImage = -1;
+
+// Whether a read error means the source is gone rather than damaged.
+bool IsSourceGoneError(int error);
 
 // Opens a block device or an image file read-only. imageSectorSize is the
 // sector size for an image file (a device reports its own). Answers null
-// with the system error in error when the path cannot be opened.
+// with the system error, or kErrorNotADriveOrImage, in error when the path
+// cannot be opened or is not a drive or an image file. Never blocks in the
+// open itself, so a FIFO is refused instead of waiting for a writer.
 std::unique_ptr<IRawDevice> OpenRawDevice(const std::string& path, uint32_t imageSectorSize, int& error);
 
 // Splits a size into geometry numbers whose product is the size and whose

@@ -2,55 +2,103 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "base/Exceptions.h"
 
 namespace orvella {
 
 namespace {
 // Piece size for reading again around a read error, before single sectors.
 constexpr uint32_t kRescuePiece = 65536;
+
+const char* const kSourceGone = "The source can no longer be read";
 }  // namespace
 
-TChunkReader::TChunkReader(IRawDevice& device, uint32_t sectorSize, uint32_t chunkSize)
-    : device_(device), sectorSize_(std::max<uint32_t>(sectorSize, 1)), chunkSize_(chunkSize) {}
+TChunkReader::TChunkReader(IRawDevice& device, uint64_t volumeSize, uint32_t chunkSize,
+                           const std::atomic<bool>* abortRequested)
+    : device_(device),
+      volumeSize_(volumeSize),
+      chunkSize_(chunkSize),
+      sectorSize_(std::max<uint32_t>(device.SectorSize(), 1)),
+      abortRequested_(abortRequested) {}
 
-uint32_t TChunkReader::ReadNext(uint8_t* buffer) {
-    const uint32_t count = ReadRescuingSectors(nextOffset_, buffer, chunkSize_);
-    nextOffset_ += count;
-    return count;
+uint32_t TChunkReader::ReadChunk(uint64_t offset, uint8_t* buffer) {
+    if (offset >= volumeSize_) return 0;
+    const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(chunkSize_, volumeSize_ - offset));
+    if (!ReadExactly(offset, buffer, length)) ReadRescuingSectors(offset, buffer, length);
+    return length;
 }
 
-uint32_t TChunkReader::ReadRescuingSectors(uint64_t offset, uint8_t* buffer, uint32_t length) {
+bool TChunkReader::ReadExactly(uint64_t offset, uint8_t* buffer, uint32_t length) {
     int error = 0;
     const int64_t got = device_.ReadAt(offset, buffer, length, error);
-    if (got >= 0) return static_cast<uint32_t>(got);
-
-    const uint32_t piece = std::max(kRescuePiece - kRescuePiece % sectorSize_, sectorSize_);
-    uint32_t done = 0;
-    while (done < length) {
-        const uint32_t pieceLength = std::min(piece, length - done);
-        int64_t pieceGot = device_.ReadAt(offset + done, buffer + done, pieceLength, error);
-        if (pieceGot < 0) pieceGot = ReadSectorBySector(offset + done, buffer + done, pieceLength);
-        done += static_cast<uint32_t>(pieceGot);
-        if (static_cast<uint32_t>(pieceGot) < pieceLength) break;  // the data ends here
+    if (got < 0) {
+        FailIfSourceGone(error);
+        return false;
     }
-    return done;
+    if (static_cast<uint64_t>(got) < length) FailShortSource(offset + static_cast<uint64_t>(got));
+    return true;
 }
 
-uint32_t TChunkReader::ReadSectorBySector(uint64_t offset, uint8_t* buffer, uint32_t length) {
-    uint32_t done = 0;
-    while (done < length) {
-        const uint32_t sectorLength = std::min(sectorSize_, length - done);
-        int error = 0;
-        int64_t got = device_.ReadAt(offset + done, buffer + done, sectorLength, error);
-        if (got < 0) {
-            std::memset(buffer + done, 0, sectorLength);
-            ++unreadableSectors_;
-            got = sectorLength;
+// A pulled-out card answers every read with an error; asking for its size
+// tells that apart from a damaged area before minutes go into a rescue.
+void TChunkReader::FailIfSourceGone(int error) {
+    if (IsSourceGoneError(error)) throw EOSError(error, kSourceGone);
+    uint64_t size = 0;
+    int sizeError = 0;
+    if (!device_.QueryCurrentSize(size, sizeError)) throw EOSError(sizeError, kSourceGone);
+    if (size < volumeSize_) FailShortSource(size);
+}
+
+void TChunkReader::FailShortSource(uint64_t endsAt) const {
+    throw Exception("The source became shorter during the scan: it ends at byte " + std::to_string(endsAt) + " of " +
+                    std::to_string(volumeSize_));
+}
+
+// Pieces and sectors lie on a grid counted from the volume's start, so a bad
+// sector is the same sector whichever read runs into it.
+void TChunkReader::ReadRescuingSectors(uint64_t offset, uint8_t* buffer, uint32_t length) {
+    const uint32_t piece = std::max(kRescuePiece - kRescuePiece % sectorSize_, sectorSize_);
+    const uint64_t end = offset + length;
+    uint64_t at = offset;
+    while (at < end) {
+        const uint64_t pieceEnd = std::min<uint64_t>(end, (at / piece + 1) * piece);
+        const uint32_t pieceLength = static_cast<uint32_t>(pieceEnd - at);
+        uint8_t* target = buffer + (at - offset);
+        if (AbortRequested()) {
+            std::memset(target, 0, end - at);  // the scan ends; the bytes are never looked at
+            return;
         }
-        done += static_cast<uint32_t>(got);
-        if (static_cast<uint32_t>(got) < sectorLength) break;
+        if (!ReadExactly(at, target, pieceLength)) ReadSectorBySector(at, target, pieceLength);
+        at = pieceEnd;
     }
-    return done;
+}
+
+void TChunkReader::ReadSectorBySector(uint64_t offset, uint8_t* buffer, uint32_t length) {
+    const uint64_t end = offset + length;
+    uint64_t at = offset;
+    while (at < end) {
+        // The last sector of an image may be partial; it is still one sector.
+        const uint64_t sectorEnd = std::min<uint64_t>(end, (at / sectorSize_ + 1) * sectorSize_);
+        const uint32_t sectorLength = static_cast<uint32_t>(sectorEnd - at);
+        uint8_t* target = buffer + (at - offset);
+        if (AbortRequested()) {
+            std::memset(target, 0, end - at);
+            return;
+        }
+        if (!ReadExactly(at, target, sectorLength)) {
+            std::memset(target, 0, sectorLength);
+            CountUnreadableSector(at / sectorSize_);
+        }
+        at = sectorEnd;
+    }
+}
+
+void TChunkReader::CountUnreadableSector(uint64_t sectorIndex) {
+    if (sectorIndex < nextUncountedSector_) return;
+    ++unreadableSectors_;
+    nextUncountedSector_ = sectorIndex + 1;
 }
 
 }  // namespace orvella

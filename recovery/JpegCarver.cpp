@@ -20,6 +20,14 @@ constexpr uint8_t kSOS = 0xDA;
 
 bool IsStandaloneMarker(uint8_t m) { return m < 0x02 || (m >= 0xD0 && m <= 0xD9); }
 
+// Start of frame, in any of its coding processes; C4 (Huffman tables), C8
+// (reserved) and CC (arithmetic conditioning) share the range but are not.
+bool IsFrameHeader(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
+
+// After a very large picture the stream's buffer is handed back, so that one
+// 60 MB photo does not keep 60 MB for the rest of the scan.
+constexpr size_t kKeptStreamCapacity = 16 * 1048576;
+
 }  // namespace
 
 TJpegCarver::TJpegCarver(TScanWindow& window, TMemoryStream& pictureStream, const std::atomic<bool>& abortRequested,
@@ -38,9 +46,27 @@ bool TJpegCarver::Running() const { return !abortRequested_.load(std::memory_ord
 void TJpegCarver::Run() {
     while (Running() && FindNextStart()) {
         const TOutcome outcome = CarvePicture();
-        if (outcome == TOutcome::Complete && stream_.Size() != 0) onPicture_(stream_);
-        stream_.Clear();
+        if (outcome == TOutcome::Complete && frameSeen_) DeliverPicture();
+        if (outcome == TOutcome::Dropped) GiveBackDroppedBytes();
+        if (stream_.Capacity() > kKeptStreamCapacity)
+            stream_.ReleaseMemory();
+        else
+            stream_.Clear();
     }
+}
+
+void TJpegCarver::DeliverPicture() {
+    if (stream_.Size() != 0) onPicture_(stream_);
+}
+
+// The bytes of a dropped picture may hold intact pictures (the header of a
+// deleted photo followed by other files' clusters), so the search goes on two
+// bytes after its start rather than after the bytes walked.
+void TJpegCarver::GiveBackDroppedBytes() {
+    const uint64_t reached = w_.VolumeOffset();
+    const bool insideEarlierDrop = pictureStart_ < givenBackTo_;
+    givenBackTo_ = std::max(givenBackTo_, reached);
+    if (!insideEarlierDrop) w_.Reposition(pictureStart_ + 2);
 }
 
 // Leaves ScanPos at the next picture start; false when the data ends first.
@@ -74,6 +100,8 @@ bool TJpegCarver::FindNextStart() {
 TJpegCarver::TOutcome TJpegCarver::CarvePicture() {
     const uint8_t* soi = w_.PeekBytes(2);
     if (soi == nullptr) return TOutcome::Ended;
+    pictureStart_ = w_.VolumeOffset();
+    frameSeen_ = false;
     Append(soi, 2);
     w_.ScanPos += 2;
 
@@ -82,12 +110,16 @@ TJpegCarver::TOutcome TJpegCarver::CarvePicture() {
 }
 
 // Follows the marker segments by their length fields up to the start of scan.
-// An end-of-image marker before it is copied like any standalone marker.
+// An end-of-image marker before it is copied like any standalone marker. A
+// segment that does not begin with FF means the lengths were read from other
+// data: the picture is dropped there.
 TJpegCarver::TOutcome TJpegCarver::WalkSegments() {
     while (Running()) {
         const uint8_t* h = w_.PeekBytes(4);
         if (h == nullptr) return TOutcome::Ended;
+        if (h[0] != kMarker) return TOutcome::Dropped;
         const uint8_t marker = h[1];
+        NoteSegment(marker);
         if (IsStandaloneMarker(marker)) {
             Append(h, 2);
             w_.ScanPos += 2;
@@ -102,6 +134,10 @@ TJpegCarver::TOutcome TJpegCarver::WalkSegments() {
         if (OverLimit()) return TOutcome::Dropped;
     }
     return TOutcome::Ended;
+}
+
+void TJpegCarver::NoteSegment(uint8_t marker) {
+    if (IsFrameHeader(marker)) frameSeen_ = true;
 }
 
 // Copies entropy-coded data up to the first FF D9. Inside that data FF is

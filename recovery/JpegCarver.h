@@ -48,6 +48,9 @@ private:
     bool FindNextStart();
     TOutcome CarvePicture();
     TOutcome WalkSegments();
+    void NoteSegment(uint8_t marker);
+    void GiveBackDroppedBytes();
+    void DeliverPicture();
     TOutcome CopyEntropyCodedData();
     bool CopyEntropyInBuffer(TOutcome& outcome);
     TOutcome EntropyStep();
@@ -58,6 +61,12 @@ private:
     TMemoryStream& stream_;
     const std::atomic<bool>& abortRequested_;
     TPictureHandler onPicture_;
+    uint64_t pictureStart_ = 0;  // volume offset of the picture being carved
+    bool frameSeen_ = false;     // it has a frame header, so a viewer can decode it
+    // The furthest point a dropped picture reached. A picture dropped inside
+    // that stretch does not move the search back again, which keeps nested
+    // damaged pictures from rescanning the same bytes over and over.
+    uint64_t givenBackTo_ = 0;
 };
 
 }  // namespace orvella

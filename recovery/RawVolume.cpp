@@ -2,7 +2,15 @@
 
 #include <cerrno>
 
+#include "base/Exceptions.h"
+
 namespace orvella {
+
+std::string TRawVolume::OpenErrorText() const {
+    if (OpenError == 0) return std::string();
+    if (OpenError == kErrorNotADriveOrImage) return "not a drive, a partition or a disk image file";
+    return SystemErrorText(OpenError);
+}
 
 uint8_t OpenRawVolume(const std::string& source, uint32_t imageSectorSize, TRawVolume& volume) {
     volume = TRawVolume();

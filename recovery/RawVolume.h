@@ -19,7 +19,10 @@ enum : uint8_t {
 struct TRawVolume {
     DISK_GEOMETRY Geometry;
     std::unique_ptr<IRawDevice> Handle;  // null when the open failed
-    int OpenError = 0;                   // the system's error of a failed open
+    int OpenError = 0;                   // the system's error of a failed open, or kErrorNotADriveOrImage
+
+    // Why the open failed, in words; empty when it did not.
+    std::string OpenErrorText() const;
 };
 
 // imageSectorSize: the sector size assumed for an image file.

@@ -41,7 +41,7 @@ uint8_t TRecoveryThread::OpenVolume() { return OpenRawVolume(SourcePath, ImageSe
 
 void TRecoveryThread::ScanVolume() {
     Scan.OnChunkRead = [this] { Synchronize([this] { ReportProgress(); }); };
-    Scan.SetUp(*RawVolume.Handle, RawVolume.Geometry, ChunkSizeOverride);
+    Scan.SetUp(*RawVolume.Handle, RawVolume.Geometry, ChunkSizeOverride, &AbortRequested);
 
     TMemoryStream pictureStream;
     TPictureSaver saver(TargetFolder, SourceFilter, SortMode, RestoredCount);
@@ -56,7 +56,7 @@ void TRecoveryThread::ReportOpenFailure(uint8_t openResult) {
     AbortRequested = true;
     const std::string text = openResult == orNoMedium ? "Please insert a disk. The drive is empty!"
                                                       : "Please check the disk. The drive can't be read!";
-    const std::string detail = RawVolume.OpenError != 0 ? SystemErrorText(RawVolume.OpenError) : "";
+    const std::string detail = RawVolume.OpenErrorText();
     window_.ShowNotice(TranslateText("Important notice."), TranslateText(text), detail);
 }
 

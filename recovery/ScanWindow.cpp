@@ -12,7 +12,8 @@ namespace {
 constexpr int32_t kSmallestChunk = 4 * TScanWindow::kMaxRequest;
 }  // namespace
 
-void TScanWindow::SetUp(IRawDevice& device, const DISK_GEOMETRY& g, int32_t chunkSizeOverride) {
+void TScanWindow::SetUp(IRawDevice& device, const DISK_GEOMETRY& g, int32_t chunkSizeOverride,
+                        const std::atomic<bool>* abortRequested) {
     if (g.BytesPerSector == 0) throw Exception("The drive reports a sector size of 0");
     VolumeSize = static_cast<uint64_t>(g.Cylinders) * g.TracksPerCylinder * g.SectorsPerTrack * g.BytesPerSector;
     if (VolumeSize == 0) throw Exception("The drive reports a size of 0");
@@ -26,17 +27,45 @@ void TScanWindow::SetUp(IRawDevice& device, const DISK_GEOMETRY& g, int32_t chun
     ScanBuffers[1] = AllocateLargeBuffer(static_cast<size_t>(ChunkSize));
     ScanBuffers[0] = AllocateLargeBuffer(static_cast<size_t>(kMaxRequest));
     ScanPos = 0;
+    ChunkBase = 0;
     CurrentBuffer = 1;
     NextChunkLoaded = false;
-    reader_ = std::make_unique<TChunkReader>(device, g.BytesPerSector, static_cast<uint32_t>(ChunkSize));
-    ReadChunk(1);
+    reader_ = std::make_unique<TChunkReader>(device, VolumeSize, static_cast<uint32_t>(ChunkSize), abortRequested);
+    ReadChunk(1, 0);
     if (LastReadCount == 0) dataUsedUp_ = true;
 }
 
-void TScanWindow::ReadChunk(int32_t bufferIndex) {
-    LastReadCount = reader_->ReadNext(ScanBuffers[bufferIndex].get());
+void TScanWindow::ReadChunk(int32_t bufferIndex, uint64_t offset) {
+    bufferChunk_[bufferIndex] = kNoChunk;  // in case the read raises
+    LastReadCount = reader_->ReadChunk(offset, ScanBuffers[bufferIndex].get());
+    bufferChunk_[bufferIndex] = offset;
+    if (offset < unreadFrom_) return;  // read again: the progress already counts it
+    unreadFrom_ = offset + static_cast<uint64_t>(ChunkSize);
     ProgressPercent += ChunkPercent;
     if (OnChunkRead) OnChunkRead();
+}
+
+void TScanWindow::Reposition(uint64_t volumeOffset) {
+    const uint64_t chunk = static_cast<uint64_t>(ChunkSize);
+    const int32_t other = 3 - CurrentBuffer;
+    const uint64_t heldEnd = ChunkBase + (NextChunkLoaded ? 2 * chunk : chunk);
+    if (volumeOffset >= ChunkBase && volumeOffset < heldEnd) {
+        ScanPos = static_cast<int32_t>(volumeOffset - ChunkBase);
+        return;
+    }
+    const uint64_t target = volumeOffset / chunk * chunk;
+    if (!NextChunkLoaded && ChunkBase >= chunk && target == ChunkBase - chunk && bufferChunk_[other] == target) {
+        // The chunk before is still in the other buffer: it becomes current,
+        // and the current one becomes its loaded successor.
+        CurrentBuffer = other;
+        NextChunkLoaded = true;
+    } else {
+        NextChunkLoaded = false;
+        ReadChunk(CurrentBuffer, target);
+    }
+    ChunkBase = target;
+    ScanPos = static_cast<int32_t>(volumeOffset - target);
+    dataUsedUp_ = LastReadCount == 0 && !NextChunkLoaded;
 }
 
 const uint8_t* TScanWindow::PeekBytes(int32_t n) { return Serve(n, true); }
@@ -52,7 +81,7 @@ const uint8_t* TScanWindow::Serve(int32_t n, bool markEnd) {
         const int32_t other = 3 - CurrentBuffer;
         if (!NextChunkLoaded) {
             NextChunkLoaded = true;
-            ReadChunk(other);
+            ReadChunk(other, ChunkBase + static_cast<uint64_t>(ChunkSize));
         }
         if (ScanPos > ChunkSize) {
             answer = ScanBuffers[other].get() + (ScanPos - ChunkSize);
@@ -72,6 +101,7 @@ const uint8_t* TScanWindow::Serve(int32_t n, bool markEnd) {
     if (NextChunkLoaded && ScanPos > ChunkSize + kRebaseSlack) {
         NextChunkLoaded = false;
         ScanPos -= ChunkSize;
+        ChunkBase += static_cast<uint64_t>(ChunkSize);
         CurrentBuffer = 3 - CurrentBuffer;
     }
     if (!pastEnd) return answer;

@@ -7,6 +7,7 @@
 // the current one and may run past its end, into the other buffer, until the
 // window is rebased (at the first request made more than 50 bytes past it).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,12 +23,21 @@ public:
     static constexpr int32_t kRebaseSlack = 50;
     static constexpr int32_t kMaxRequest = 65537;        // a segment of 65,535 bytes plus its marker
 
-    // Called after every chunk read, so that the progress can be published.
+    // Called after every chunk read for the first time, so that the progress
+    // can be published.
     std::function<void()> OnChunkRead;
 
     // Works out the sizes, allocates the buffers and makes the first read.
-    // chunkSizeOverride (tests only) replaces the 50 MiB chunk.
-    void SetUp(IRawDevice& device, const DISK_GEOMETRY& geometry, int32_t chunkSizeOverride = 0);
+    // chunkSizeOverride (tests only) replaces the 50 MiB chunk. The abort flag
+    // is watched during the rescue of bad sectors.
+    void SetUp(IRawDevice& device, const DISK_GEOMETRY& geometry, int32_t chunkSizeOverride = 0,
+               const std::atomic<bool>* abortRequested = nullptr);
+
+    // The volume offset of ScanPos.
+    uint64_t VolumeOffset() const { return ChunkBase + static_cast<uint64_t>(ScanPos); }
+    // Moves the scan position back (or on) to a volume offset. Bytes still
+    // held by either buffer are not read again.
+    void Reposition(uint64_t volumeOffset);
 
     // The n volume bytes from ScanPos on (1 <= n <= kMaxRequest), valid until the
     // next call. When they reach past the volume's data, LastReadCount becomes 0
@@ -51,15 +61,19 @@ public:
     long double ProgressPercent = 0;
     TByteArrayBig ScanBuffers[3];  // [0] stitch buffer, [1] and [2] chunk buffers
     int32_t CurrentBuffer = 1;
+    uint64_t ChunkBase = 0;  // the volume offset of the current buffer's first byte
     int32_t ScanPos = 0;
     bool NextChunkLoaded = false;
     uint32_t LastReadCount = 0;
 
 private:
     const uint8_t* Serve(int32_t n, bool markEnd);
-    void ReadChunk(int32_t bufferIndex);
+    void ReadChunk(int32_t bufferIndex, uint64_t offset);
 
+    static constexpr uint64_t kNoChunk = UINT64_MAX;
     std::unique_ptr<TChunkReader> reader_;
+    uint64_t bufferChunk_[3] = {kNoChunk, kNoChunk, kNoChunk};  // the volume offset each buffer holds
+    uint64_t unreadFrom_ = 0;  // chunks from here on have not been read yet
     bool dataUsedUp_ = false;
 };
 

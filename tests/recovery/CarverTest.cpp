@@ -26,6 +26,12 @@ struct TCarverCase {
 
 TBytes Noise(std::mt19937_64& rng, size_t n = 3000) { return QuietBytes(n, rng); }
 
+TBytes RandomBytes(size_t n, std::mt19937_64& rng) {
+    TBytes b(n);
+    for (auto& x : b) x = static_cast<uint8_t>(rng());
+    return b;
+}
+
 }  // namespace
 
 TEST(JpegCarver, FindsPicturesByTheirFirstSegmentAndCopiesThemWhole) {
@@ -121,11 +127,24 @@ TEST(JpegCarver, BulkScanAgreesWithTheByteByByteRulesOnRandomVolumes) {
             }
             const auto kind = static_cast<TStartSegment>(rng() % 5);
             TBytes piece;
-            switch (rng() % 6) {
+            switch (rng() % 8) {
                 case 0: piece = TBytes(rng() % 5000, 0); break;
                 case 1: piece = QuietBytes(rng() % 5000, rng); break;
                 case 2: piece = MakeJpeg(kind, rng() % 25000, rng); piece.resize(rng() % piece.size()); break;
                 case 3: piece = TBytes{0xFF, 0xD8}; break;  // a stray start marker
+                case 4: {  // a surviving header followed by other data
+                    piece = MakeJpeg(kind, 1000, rng);
+                    piece.resize(20 + rng() % 100);
+                    const TBytes junk = RandomBytes(rng() % 20000, rng);
+                    piece.insert(piece.end(), junk.begin(), junk.end());
+                    break;
+                }
+                case 5: {  // no frame header
+                    piece = MakeJpeg(kind, rng() % 5000, rng);
+                    for (size_t i = 2; i + 1 < piece.size(); ++i)
+                        if (piece[i] == 0xFF && piece[i + 1] == 0xC0) piece[i + 1] = 0xC8;
+                    break;
+                }
                 default: piece = MakeJpeg(kind, rng() % 25000, rng); break;
             }
             volume.insert(volume.end(), piece.begin(), piece.end());
@@ -195,21 +214,92 @@ TEST(JpegCarver, BulkScanAgreesWithTheByteByByteRulesAroundEveryBorderPosition) 
     }
 }
 
-// A dropped picture's bytes are not examined again: the search goes on two
-// bytes after the byte that crossed the limit.
-TEST(JpegCarver, AfterTheSizeLimitTheSearchResumesTwoBytesOn) {
-    std::mt19937_64 rng(5);
-    const TBytes next = MakeJpeg(TStartSegment::Exif, 1000, rng);
-    const TBytes big = MakeJpeg(TStartSegment::Exif, 8000, rng);
-    const int64_t limit = 5000;
-    const size_t crossing = static_cast<size_t>(limit);  // stream index of the byte that crosses the limit
-    for (size_t gap : {1u, 2u, 3u}) {
-        TBytes volume = Concat({QuietBytes(100, rng), big});
-        volume.resize(100 + crossing + gap);
-        volume.insert(volume.end(), next.begin(), next.end());
-        volume.resize(volume.size() + 100, 0);
-        const auto expected = BytesOf(ReferenceCarve(volume, limit));
-        EXPECT_EQ(expected.size(), gap == 1 ? 0u : 1u) << "gap " << gap;
-        EXPECT_EQ(CarveInMemory(volume, kSmallChunk, limit), expected) << "gap " << gap;
+// The first cluster of a deleted photo survives, the rest of its clusters
+// now hold other data: its header must not swallow the pictures behind it.
+TEST(JpegCarver, ADamagedPictureDoesNotSwallowTheIntactOnesBehindIt) {
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        std::mt19937_64 rng(seed);
+        const TBytes damaged = MakeJpeg(TStartSegment::Exif, 4000, rng);
+        std::vector<TBytes> intact;
+        for (int i = 0; i < 4; ++i) intact.push_back(MakeJpeg(TStartSegment::Exif, 3000 + 1000 * i, rng));
+        TBytes volume(damaged.begin(), damaged.begin() + 94);
+        for (const TBytes& part : {RandomBytes(256 * 1024, rng), intact[0], intact[1], intact[2], intact[3]})
+            volume.insert(volume.end(), part.begin(), part.end());
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_EQ(CarveInMemory(volume, kSmallChunk), intact);
+        EXPECT_EQ(BytesOf(ReferenceCarve(volume, TJpegCarver::kMaxPictureSize)), intact);
     }
+}
+
+// A picture dropped by the size limit or by a segment that does not begin
+// with FF hands back everything it walked over, here an intact picture that
+// lies inside a long segment of the dropped one, across chunk borders too.
+TEST(JpegCarver, APictureHiddenInsideADroppedOneIsRecovered) {
+    std::mt19937_64 rng(9);
+    const TBytes hidden = MakeJpeg(TStartSegment::Jfif, 20000, rng);
+    TBytes payload = QuietBytes(65533, rng);
+    std::copy(hidden.begin(), hidden.end(), payload.begin() + 100);
+    const TBytes header = Concat({{0xFF, 0xD8}, Segment(0xE1, {'E', 'x', 'i', 'f', 0, 0, 'I', 'I'}), Segment(0xE2, payload)});
+    struct TCase {
+        const char* name;
+        TBytes after;
+        int64_t limit;
+    };
+    const TCase cases[] = {
+        {"size limit reached in the segment walk", Segment(0xE3, TBytes(1000, 1)), 50000},
+        {"next segment does not begin with FF", TBytes{0x12, 0x34, 0x56, 0x78}, TJpegCarver::kMaxPictureSize},
+    };
+    for (const TCase& c : cases) {
+        for (size_t lead : {size_t{1000}, size_t{kSmallChunk - 30000}, size_t{kSmallChunk - 100}}) {
+            const TBytes volume = Concat({QuietBytes(lead, rng), header, c.after, QuietBytes(5000, rng)});
+            SCOPED_TRACE(std::string(c.name) + ", lead " + std::to_string(lead));
+            EXPECT_EQ(CarveInMemory(volume, kSmallChunk, c.limit), std::vector<TBytes>{hidden});
+            EXPECT_EQ(BytesOf(ReferenceCarve(volume, c.limit)), std::vector<TBytes>{hidden});
+        }
+    }
+}
+
+// A dropped picture longer than two chunks: the search goes back to a chunk
+// that neither buffer holds any more.
+TEST(JpegCarver, GivingBackBytesReachesChunksAlreadyLeftBehind) {
+    std::mt19937_64 rng(10);
+    const TBytes hidden = MakeJpeg(TStartSegment::Exif, 5000, rng);
+    TBytes big = MakeJpeg(TStartSegment::Jfif, 3 * kSmallChunk, rng);
+    const size_t afterStartSegment = 2 + 18;
+    TBytes payload = QuietBytes(40000, rng);
+    std::copy(hidden.begin(), hidden.end(), payload.begin() + 10);
+    const TBytes carrier = Segment(0xE5, payload);
+    big.insert(big.begin() + static_cast<long>(afterStartSegment), carrier.begin(), carrier.end());
+    const TBytes volume = Concat({QuietBytes(500, rng), big, QuietBytes(500, rng)});
+    const int64_t limit = 2 * kSmallChunk + 1000;
+    EXPECT_EQ(CarveInMemory(volume, kSmallChunk, limit), std::vector<TBytes>{hidden});
+    EXPECT_EQ(BytesOf(ReferenceCarve(volume, limit)), std::vector<TBytes>{hidden});
+}
+
+// Only a picture with a frame header can be shown by a viewer.
+TEST(JpegCarver, APictureWithoutAFrameHeaderIsNotSaved) {
+    const TBytes start = Concat({{0xFF, 0xD8}, Segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0})});
+    const TBytes scan = Concat({Segment(0xDA, {1, 1, 0, 0, 0x3F, 0}), {0x12, 0x34}, {0xFF, 0xD9}});
+    struct TCase {
+        uint8_t marker;
+        bool kept;
+    };
+    const TCase cases[] = {{0xC0, true}, {0xC2, true}, {0xCF, true}, {0xC4, false}, {0xC8, false}, {0xCC, false}, {0xDB, false}};
+    for (const TCase& c : cases) {
+        const TBytes picture = Concat({start, Segment(c.marker, TBytes(9, 1)), scan});
+        TBytes volume;
+        for (int i = 0; i < 500; ++i) volume.insert(volume.end(), picture.begin(), picture.end());
+        SCOPED_TRACE("marker " + std::to_string(c.marker));
+        EXPECT_EQ(CarveInMemory(volume, kSmallChunk).size(), c.kept ? 500u : 0u);
+        EXPECT_EQ(ReferenceCarve(volume, TJpegCarver::kMaxPictureSize).size(), c.kept ? 500u : 0u);
+    }
+}
+
+// Large camera pictures are kept; beyond the limit a picture counts as damaged.
+TEST(JpegCarver, APictureOf22MBIsKeptAtTheDefaultLimit) {
+    std::mt19937_64 rng(12);
+    const TBytes large = MakeJpeg(TStartSegment::Exif, 22 * 1000 * 1000, rng);
+    const TBytes volume = Concat({QuietBytes(1000, rng), large, QuietBytes(1000, rng)});
+    EXPECT_EQ(CarveInMemory(volume, 0), std::vector<TBytes>{large});
+    EXPECT_TRUE(CarveInMemory(volume, 0, 20 * 1000 * 1000).empty());
 }

@@ -57,6 +57,8 @@ protected:
             explicit TBorrowed(TMemoryDevice& d) : d(d) {}
             bool GetGeometry(DISK_GEOMETRY& g) override { return d.GetGeometry(g); }
             int64_t ReadAt(uint64_t o, uint8_t* b, size_t n, int& e) override { return d.ReadAt(o, b, n, e); }
+            uint32_t SectorSize() override { return d.SectorSize(); }
+            bool QueryCurrentSize(uint64_t& size, int& e) override { return d.QueryCurrentSize(size, e); }
             TMemoryDevice& d;
         };
         RawVolume.Handle = std::make_unique<TBorrowed>(*device_);
@@ -188,4 +190,33 @@ TEST_F(TRunFixture, BadSectorsAreCountedAndThePicturesAroundThemStillComeBack) {
     EXPECT_EQ(window.Unreadable, 1u);
     EXPECT_EQ(worker.RestoredCount.load(), 3);
     EXPECT_EQ(window.Events[window.Events.size() - 3], "Recovery completed");
+}
+
+// Pulled out or cut short in the middle of a scan: the run fails with the
+// reason, keeps what it saved, and never says "completed".
+TEST_F(TRunFixture, ASourceThatVanishesOrShrinksMidScanEndsAsAFailure) {
+    volume.resize(3 * kChunk, 0);
+    const struct {
+        const char* name;
+        std::function<void(TMemoryDevice&)> breakIt;
+        const char* reason;
+    } cases[] = {
+        {"vanished", [](TMemoryDevice& d) { d.FailEveryReadWith = ENODEV; }, "can no longer be read"},
+        {"shrunk", [](TMemoryDevice& d) { d.Data.resize(kChunk + 512); }, "shorter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(target);
+        TRecordingWindow w;
+        TMemoryDevice device(volume);
+        TTestRecoveryThread worker(w, &device);
+        w.OnProgress = [&] {
+            if (w.Positions.size() == 2) c.breakIt(device);  // after the first chunk
+        };
+        Run(worker);
+        EXPECT_EQ(w.Events[w.Events.size() - 3], "Recovery failed");
+        EXPECT_NE(w.Detail.find(c.reason), std::string::npos) << w.Detail;
+        EXPECT_EQ(FolderContents(), std::vector<std::string>{"1.jpg"});
+        EXPECT_LT(device.Reads, 10);
+    }
 }

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
 #include <vector>
 
 #include "base/Exceptions.h"
@@ -170,4 +176,126 @@ TEST(OpenRawVolume, ResultCodesForMissingEmptyAndOrdinaryImages) {
     EXPECT_EQ(static_cast<uint64_t>(g.Cylinders) * g.TracksPerCylinder * g.SectorsPerTrack * g.BytesPerSector, 10u);
     remove(empty.c_str());
     remove(odd.c_str());
+}
+
+TEST(ScanWindow, RepositionServesHeldChunksWithoutReadingAndReadsOthersAgain) {
+    TWindowFixture f(4 * C);
+    EXPECT_EQ(f.Peek(C + 60, 4), f.Expected(C + 60, 4));  // rebased: the second chunk is current
+    ASSERT_EQ(f.window.ChunkBase, static_cast<uint64_t>(C));
+    const int reads = f.device.Reads;
+    const long double progress = f.window.ProgressPercent;
+
+    f.window.Reposition(C - 10);  // the first chunk is still in the other buffer
+    EXPECT_EQ(f.device.Reads, reads);
+    EXPECT_EQ(f.window.VolumeOffset(), static_cast<uint64_t>(C - 10));
+    EXPECT_EQ(f.Peek(f.window.ScanPos, 20), f.Expected(C - 10, 20)) << "across the border, still without a read";
+    EXPECT_EQ(f.device.Reads, reads);
+
+    EXPECT_EQ(f.Peek(C + 60, 4), f.Expected(C + 60, 4));
+    EXPECT_EQ(f.Peek(2 * C + 100 - static_cast<int32_t>(f.window.ChunkBase), 4), f.Expected(2 * C + 100, 4));
+    f.window.Reposition(300);  // no buffer holds the first chunk any more
+    EXPECT_EQ(f.Peek(f.window.ScanPos, 8), f.Expected(300, 8));
+    EXPECT_GT(f.window.ProgressPercent, progress) << "the third chunk was new";
+    const long double afterThird = f.window.ProgressPercent;
+    EXPECT_EQ(f.Peek(C - 2, 4), f.Expected(C - 2, 4)) << "the second chunk read again";
+    EXPECT_EQ(f.window.ProgressPercent, afterThird) << "chunks read again add no progress";
+}
+
+// A card pulled out of its reader answers every read with an error; a file
+// cut short answers fewer bytes. Neither may be scanned on as bad sectors.
+TEST(ScanWindow, ASourceThatIsGoneOrShorterEndsTheScanWithAReason) {
+    struct TCase {
+        const char* name;
+        std::function<void(TMemoryDevice&)> breakIt;
+        bool osError;
+    };
+    const TCase cases[] = {
+        {"every read says no device", [](TMemoryDevice& d) { d.FailEveryReadWith = ENODEV; }, true},
+        {"every read fails and the size cannot be had",
+         [](TMemoryDevice& d) {
+             d.FailEveryReadWith = EIO;
+             d.SizeNow = [](uint64_t&, int& error) { error = ENXIO; return false; };
+         },
+         true},
+        {"every read fails and the size dropped",
+         [](TMemoryDevice& d) {
+             d.FailEveryReadWith = EIO;
+             d.SizeNow = [](uint64_t& size, int&) { size = C; return true; };
+         },
+         false},
+        {"the file became shorter", [](TMemoryDevice& d) { d.Data.resize(C + 1000); }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWindowFixture f(3 * C);
+        c.breakIt(f.device);
+        const int reads = f.device.Reads;
+        try {
+            f.Peek(C - 2, 4);
+            ADD_FAILURE() << "the scan went on";
+        } catch (const EOSError& e) {
+            EXPECT_TRUE(c.osError) << e.what();
+            EXPECT_NE(std::string(e.what()).find("can no longer be read"), std::string::npos) << e.what();
+        } catch (const Exception& e) {
+            EXPECT_FALSE(c.osError) << e.what();
+            EXPECT_NE(std::string(e.what()).find("shorter"), std::string::npos) << e.what();
+        }
+        EXPECT_LE(f.device.Reads - reads, 2) << "no rescue of a source that is gone";
+        EXPECT_EQ(f.window.UnreadableSectors(), 0u);
+    }
+}
+
+// An image whose size is no multiple of its sector size still fails and is
+// rescued in whole sectors; its last, partial sector is one sector.
+TEST(ScanWindow, BadSectorsOfAnOddSizedImageAreCountedInItsSectorSize) {
+    for (uint32_t sector : {512u, 4096u}) {
+        TMemoryDevice device(Pattern(40 * sector + 3), sector);
+        device.BadSectors = {7, 40};
+        DISK_GEOMETRY g;
+        device.GetGeometry(g);
+        ASSERT_EQ(g.BytesPerSector, 1u) << "the geometry alone would count single bytes";
+        TScanWindow window;
+        window.SetUp(device, g, C);
+        EXPECT_EQ(window.UnreadableSectors(), 2u) << "sector size " << sector;
+        EXPECT_LE(device.Reads, 2 + 41) << "rescued sector by sector, not byte by byte";
+        window.ScanPos = 8 * static_cast<int32_t>(sector);
+        EXPECT_EQ(*window.PeekBytes(1), device.Data[8 * sector]);
+    }
+}
+
+TEST(ScanWindow, ABadSectorReadAgainAfterRepositionCountsOnce) {
+    TWindowFixture f(3 * C);
+    f.device.BadSectors = {2 * C / 512 + 3};
+    f.Peek(2 * C + 10 - static_cast<int32_t>(f.window.ChunkBase), 4);
+    f.Peek(2 * C + 100 - static_cast<int32_t>(f.window.ChunkBase), 4);
+    f.window.Reposition(C + 5);
+    f.Peek(2 * C + 100 - static_cast<int32_t>(f.window.ChunkBase), 4);
+    EXPECT_EQ(f.window.UnreadableSectors(), 1u);
+}
+
+// A large bad area takes minutes to read sector by sector: a cancel must not wait for it.
+TEST(ScanWindow, CancelStopsTheRescueOfBadSectors) {
+    TMemoryDevice device(Pattern(2 * C));
+    for (uint64_t s = 0; s < 2 * C / 512; ++s) device.BadSectors.insert(s);
+    std::atomic<bool> abort{false};
+    device.OnRead = [&] {
+        if (device.Reads == 20) abort = true;
+    };
+    DISK_GEOMETRY g;
+    device.GetGeometry(g);
+    TScanWindow window;
+    window.SetUp(device, g, C, &abort);
+    EXPECT_LE(device.Reads, 21);
+    EXPECT_LT(window.UnreadableSectors(), 20u);
+}
+
+TEST(OpenRawVolume, AnythingButADriveOrAnImageFileIsRefusedWithoutWaiting) {
+    const std::string fifo = ::testing::TempDir() + "/orvella_fifo_" + std::to_string(::getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+        TRawVolume volume;
+        EXPECT_EQ(OpenRawVolume(path, 512, volume), orCannotOpen) << path;  // a FIFO without a writer must not block
+        EXPECT_EQ(volume.OpenErrorText(), "not a drive, a partition or a disk image file") << path;
+    }
+    unlink(fifo.c_str());
 }

@@ -16,10 +16,12 @@ namespace orvella::test {
 class TMemoryDevice : public IRawDevice {
 public:
     explicit TMemoryDevice(std::vector<uint8_t> data, uint32_t sectorSize = 512)
-        : Data(std::move(data)), SectorSize(sectorSize) {}
+        : Data(std::move(data)), SectorBytes(sectorSize) {}
 
     std::vector<uint8_t> Data;
-    uint32_t SectorSize;
+    uint32_t SectorBytes;
+    int FailEveryReadWith = 0;             // a source that is gone: every read fails so
+    std::function<bool(uint64_t&, int&)> SizeNow;  // replaces the size query when set
     std::set<uint64_t> BadSectors;         // sector numbers
     std::function<void()> OnRead;          // called before every read
     int Reads = 0;
@@ -28,16 +30,28 @@ public:
     uint64_t Size() const { return Data.size() + ZeroTail; }
 
     bool GetGeometry(DISK_GEOMETRY& geometry) override {
-        geometry = GeometryForSize(Size(), SectorSize);
+        geometry = GeometryForSize(Size(), SectorBytes);
+        return true;
+    }
+
+    uint32_t SectorSize() override { return SectorBytes; }
+
+    bool QueryCurrentSize(uint64_t& size, int& error) override {
+        if (SizeNow) return SizeNow(size, error);
+        size = Size();
         return true;
     }
 
     int64_t ReadAt(uint64_t offset, uint8_t* buffer, size_t length, int& error) override {
         ++Reads;
         if (OnRead) OnRead();
+        if (FailEveryReadWith != 0) {
+            error = FailEveryReadWith;
+            return -1;
+        }
         if (offset >= Size()) return 0;
         const size_t n = static_cast<size_t>(std::min<uint64_t>(length, Size() - offset));
-        for (uint64_t s = offset / SectorSize; s * SectorSize < offset + n; ++s)
+        for (uint64_t s = offset / SectorBytes; s * SectorBytes < offset + n; ++s)
             if (BadSectors.count(s)) {
                 error = EIO;
                 return -1;

@@ -1,5 +1,6 @@
 #include "ReferenceCarver.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvella::test {
@@ -18,8 +19,10 @@ public:
                 ++pos_;
                 continue;
             }
+            const int64_t start = pos_;
             const Outcome outcome = Picture();
             if (outcome == End) break;
+            if (outcome == Drop) GiveBack(start);
         }
         return pictures_;
     }
@@ -37,6 +40,14 @@ private:
                 std::memcmp(b + 6, xmp, 29) == 0);
     }
 
+    // A dropped picture's bytes are searched again from two bytes after its
+    // start, unless it began inside the stretch of an earlier drop.
+    void GiveBack(int64_t start) {
+        const bool nested = start < floor_;
+        floor_ = std::max(floor_, pos_);
+        if (!nested) pos_ = start + 2;
+    }
+
     void Append(int64_t p, int64_t n) { s_.insert(s_.end(), d_.begin() + p, d_.begin() + p + n); }
 
     Outcome Picture() {
@@ -44,9 +55,10 @@ private:
         s_.clear();
         Append(pos_, 2);
         pos_ += 2;
+        frame_ = false;
         Outcome outcome = Segments();
         if (outcome == Going) outcome = EntropyCodedData();
-        if (outcome == Complete) pictures_.push_back({static_cast<uint64_t>(start), s_});
+        if (outcome == Complete && frame_) pictures_.push_back({static_cast<uint64_t>(start), s_});
         return outcome;
     }
 
@@ -54,7 +66,9 @@ private:
     Outcome Segments() {
         while (true) {
             if (!Available(pos_, 4)) return End;
+            if (d_[pos_] != 0xFF) return Drop;
             const uint8_t h1 = d_[pos_ + 1];
+            if (h1 >= 0xC0 && h1 <= 0xCF && h1 != 0xC4 && h1 != 0xC8 && h1 != 0xCC) frame_ = true;
             if (h1 < 0x02 || (h1 >= 0xD0 && h1 <= 0xD9)) {
                 Append(pos_, 2);
                 pos_ += 2;
@@ -91,6 +105,8 @@ private:
     const std::vector<uint8_t>& d_;
     int64_t max_;
     int64_t pos_ = 0;
+    int64_t floor_ = 0;
+    bool frame_ = false;
     std::vector<uint8_t> s_;
     std::vector<TCarvedPicture> pictures_;
 };

@@ -1,0 +1,26 @@
+#pragma once
+// Where settings.ini lives. Beside the program, where a portable copy keeps
+// everything in one folder; but an installed program's folder belongs to the
+// system, so there the file goes to the user's configuration folder, and a
+// click on an option never fails for want of a writable folder.
+
+#include <string>
+
+namespace orvella {
+
+struct TSettingsPlaces {
+    std::string ProgramFolder;  // ending in "/"
+    std::string ConfigHome;     // $XDG_CONFIG_HOME; used only when it is an absolute path
+    std::string Home;           // $HOME; the account's home folder when empty
+};
+
+// The places of this run: ProgramFolder() and the environment.
+TSettingsPlaces CurrentSettingsPlaces();
+
+// ProgramFolder + "settings.ini" when that folder is writable and not under
+// /usr; otherwise <config>/orvella/settings.ini, where <config> is ConfigHome
+// or Home + "/.config". Missing folders on that path are made (mode 0700);
+// when that fails the path is still given and the first write reports why.
+std::string SettingsFileName(const TSettingsPlaces& places = CurrentSettingsPlaces());
+
+}  // namespace orvella

@@ -1,0 +1,170 @@
+#include "platform/DriveTable.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace orvella {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One block device as /sys/class/block shows it.
+struct TBlockDevice {
+    std::string Name;  // "sdb1"
+    std::string Disk;  // "sdb": the device itself for a whole disk
+    fs::path Node;     // its folder in /sys/devices
+    fs::path DiskNode;
+    uint64_t Size = 0;
+};
+
+// The first line of a small sysfs file, without surrounding blanks; empty when missing.
+std::string ReadAttribute(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    const size_t first = line.find_first_not_of(" \t\r");
+    const size_t last = line.find_last_not_of(" \t\r");
+    return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+}
+
+bool IsMemoryDisk(const std::string& name) { return name.starts_with("ram") || name.starts_with("zram"); }
+
+bool IsLoop(const std::string& name) { return name.starts_with("loop"); }
+
+std::string BackingFile(const TBlockDevice& device) { return ReadAttribute(device.DiskNode / "loop" / "backing_file"); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number of the digit run at text[start], as digits without leading zeros.
+std::string DigitRun(const std::string& text, size_t start, size_t& end) {
+    end = start;
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    while (start < end && text[start] == '0') ++start;
+    return text.substr(start, end - start);
+}
+
+// Names compared with their digit runs as numbers: sdb2 before sdb10, loop9 before loop10.
+bool NaturalLess(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            const std::string x = DigitRun(a, i, i);
+            const std::string y = DigitRun(b, j, j);
+            if (x.size() != y.size()) return x.size() < y.size();
+            if (x != y) return x < y;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i, ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
+
+std::optional<TBlockDevice> ReadBlockDevice(const fs::directory_entry& entry) {
+    TBlockDevice device;
+    device.Name = entry.path().filename().string();
+    std::error_code ec;
+    device.Node = fs::canonical(entry.path(), ec);
+    if (ec) return std::nullopt;
+    const bool isPartition = fs::exists(device.Node / "partition", ec);
+    device.DiskNode = isPartition ? device.Node.parent_path() : device.Node;
+    device.Disk = device.DiskNode.filename().string();
+    device.Size = std::strtoull(ReadAttribute(device.Node / "size").c_str(), nullptr, 10) * 512;  // always 512-byte units
+    if (device.Size == 0 || IsMemoryDisk(device.Disk)) return std::nullopt;
+    // Multipath paths behind an NVMe namespace: the kernel gives them no /dev node.
+    if (ReadAttribute(device.DiskNode / "hidden") == "1") return std::nullopt;
+    if (IsLoop(device.Disk) && BackingFile(device).empty()) return std::nullopt;
+    return device;
+}
+
+// udev writes blanks and other unsafe bytes of a label as \xNN.
+std::string UnescapeLabel(const std::string& escaped) {
+    std::string label;
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped.compare(i, 2, "\\x") == 0 && i + 4 <= escaped.size() &&
+            std::isxdigit(static_cast<unsigned char>(escaped[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(escaped[i + 3]))) {
+            label += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            label += escaped[i];
+        }
+    }
+    return label;
+}
+
+// Device name ("sdb1") to its file-system label, from the by-label links.
+std::map<std::string, std::string> ReadLabels(const std::string& byLabel) {
+    std::map<std::string, std::string> labels;
+    std::error_code ec;
+    for (const auto& link : fs::directory_iterator(byLabel, ec)) {
+        const fs::path target = fs::read_symlink(link.path(), ec);
+        if (!ec) labels.emplace(target.filename().string(), UnescapeLabel(link.path().filename().string()));
+    }
+    return labels;
+}
+
+std::string Model(const TBlockDevice& device) {
+    const std::string own = ReadAttribute(device.Node / "device" / "model");
+    return own.empty() ? ReadAttribute(device.DiskNode / "device" / "model") : own;
+}
+
+std::string NameOf(const TBlockDevice& device, const std::map<std::string, std::string>& labels) {
+    if (const auto label = labels.find(device.Name); label != labels.end() && !label->second.empty())
+        return label->second;
+    const std::string model = IsLoop(device.Disk) ? fs::path(BackingFile(device)).filename().string() : Model(device);
+    return model.empty() ? device.Name : model;
+}
+
+TDriveKind KindOf(const TBlockDevice& device) {
+    if (IsLoop(device.Disk)) return TDriveKind::Image;
+    if (device.Disk.starts_with("sr")) return TDriveKind::Optical;
+    if (device.Disk.starts_with("mmcblk")) return TDriveKind::FlashCard;
+    if (ReadAttribute(device.DiskNode / "removable") == "1" || device.DiskNode.string().find("/usb") != std::string::npos)
+        return TDriveKind::Removable;
+    return TDriveKind::HardDisk;
+}
+
+// A disk first, then its partitions; disks and partitions each in natural name order.
+bool TableOrder(const TBlockDevice& a, const TBlockDevice& b) {
+    if (a.Disk != b.Disk) return NaturalLess(a.Disk, b.Disk);
+    if ((a.Name == a.Disk) != (b.Name == b.Disk)) return a.Name == a.Disk;
+    return NaturalLess(a.Name, b.Name);
+}
+
+// Kernel names use "!" where the /dev path has a folder ("cciss!c0d0").
+std::string DevicePath(const std::string& devFolder, std::string name) {
+    std::replace(name.begin(), name.end(), '!', '/');
+    return devFolder + "/" + name;
+}
+
+}  // namespace
+
+std::vector<TDriveEntry> ListDrives(const TDriveTableRoots& roots) {
+    std::vector<TBlockDevice> devices;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(roots.SysClassBlock, ec))
+        if (auto device = ReadBlockDevice(entry)) devices.push_back(std::move(*device));
+    std::sort(devices.begin(), devices.end(), TableOrder);
+
+    const std::map<std::string, std::string> labels = ReadLabels(roots.DiskByLabel);
+    std::vector<TDriveEntry> table;
+    // One letter each from C: to Z:; a caption has room for one letter only.
+    for (size_t i = 0; i < devices.size() && 'C' + i <= 'Z'; ++i) {
+        const TBlockDevice& device = devices[i];
+        TDriveEntry entry;
+        entry.Letter = std::string(1, static_cast<char>('C' + i)) + ":";
+        entry.DevicePath = DevicePath(roots.DevFolder, device.Name);
+        entry.Size = device.Size;
+        entry.Kind = KindOf(device);
+        entry.DisplayName = NameOf(device, labels) + " " + FormatDriveSize(device.Size) + " (" + entry.Letter + ")";
+        table.push_back(std::move(entry));
+    }
+    return table;
+}
+
+}  // namespace orvella
