@@ -144,7 +144,7 @@ double TMainWindow::Now() const {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string TMainWindow::SettingsFileName() const { return SettingsFilePath(); }
+std::string TMainWindow::SettingsFileName() const { return orvella::SettingsFileName(); }
 
 TApFileVersionInformation TMainWindow::ReadOwnVersion() const { return ReadVersionInformation("", {"Last Compile"}); }
 
