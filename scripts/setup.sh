@@ -7,7 +7,8 @@ set -eu
 
 # mtools and dosfstools build the sample camera card; e2fsprogs and util-linux
 # give the loop-device tests a file system and losetup.
-PACKAGES="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev \
+# qt6-base-dev builds the window; desktop-file-utils checks its menu entry.
+PACKAGES="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev desktop-file-utils \
 mtools dosfstools e2fsprogs util-linux"
 [ "${1:-}" = fuzz ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 
