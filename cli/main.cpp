@@ -15,13 +15,13 @@
 #include "i18n/TranslateText.h"
 #include "platform/DriveIdentity.h"
 #include "recovery/RecoveryThreadUnit.h"
+#include "versioninfo/ApFileVersionInformation.h"
 
 using namespace orvella;
 
 namespace {
 
 constexpr const char* kProgram = "orvella-cli";
-constexpr const char* kVersion = "1.5.0.16";
 
 enum ExitStatus { exCompleted = 0, exCannotRead = 1, exUsage = 2, exScanError = 3, exAborted = 130 };
 
@@ -132,7 +132,12 @@ int main(int argc, char** argv) {
         return exCompleted;
     }
     if (options->ShowVersion) {
-        std::printf("%s %s\n", kProgram, kVersion);
+        try {  // from the version resource the build put into this very file
+            std::printf("%s %s\n", kProgram, ReadVersionInformation("").FileVersion.c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+            return exCannotRead;
+        }
         return exCompleted;
     }
     return Recover(*options);

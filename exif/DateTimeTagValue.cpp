@@ -65,13 +65,6 @@ TMoment FromDateTime(double value) {
     return {day, millisecond};
 }
 
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string TwoDigits(int value) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d", value);
@@ -80,35 +73,15 @@ std::string TwoDigits(int value) {
 
 }  // namespace
 
-std::optional<int32_t> ReadInteger(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int base = 10;
-    if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
+std::optional<int32_t> ReadDecimalDigits(const std::string& text) {
+    // Nine digits always fit; longer fields never occur in a date.
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    int32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
     }
-    if (i == text.size()) return std::nullopt;
-    int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = DigitValue(text[i]);
-        if (digit < 0 || digit >= base) return std::nullopt;
-        value = value * base + digit;
-        // Hexadecimal may fill all 32 bits (read as two's complement); decimal must fit the sign.
-        if (value > (base == 16 ? 0xFFFFFFFFll : 0x80000000ll)) return std::nullopt;
-    }
-    if (base == 16) {
-        const int32_t bits = static_cast<int32_t>(static_cast<uint32_t>(value));
-        return negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(bits)) : bits;
-    }
-    if (negative) return static_cast<int32_t>(-value);
-    if (value > 0x7FFFFFFF) return std::nullopt;
-    return static_cast<int32_t>(value);
+    return value;
 }
 
 TDateTimeTagValue TDateTimeTagValue::Encode(int year, int month, int day, int hour, int minute, int second,
@@ -178,7 +151,7 @@ std::string TDateTimeTagValue::AsText(const std::string& format) const {
 
 TDateTimeTagValue ReadExifDate(const std::string& text) {
     if (text.size() != 19 || text[4] != ':' || text[7] != ':') return TDateTimeTagValue::Missing();
-    const auto part = [&](size_t start, size_t length) { return ReadInteger(text.substr(start, length)); };
+    const auto part = [&](size_t start, size_t length) { return ReadDecimalDigits(text.substr(start, length)); };
     const auto year = part(0, 4), month = part(5, 2), day = part(8, 2);
     const auto hour = part(11, 2), minute = part(14, 2), second = part(17, 2);
     if (!year || !month || !day || !hour || !minute || !second) return TDateTimeTagValue::Missing();

@@ -38,11 +38,13 @@ private:
 };
 
 // Reads an EXIF date text "YYYY:MM:DD HH:MM:SS" (exactly 19 characters, one
-// byte each); the 11th, 14th and 17th characters are not looked at.
+// byte each, every number in decimal digits only); the 11th, 14th and 17th
+// characters are not looked at.
 TDateTimeTagValue ReadExifDate(const std::string& text);
 
-// Reads a whole text as a 32-bit integer: leading blanks, an optional sign,
-// then decimal digits or hexadecimal ones after $, x, X, 0x or 0X; nothing may follow.
-std::optional<int32_t> ReadInteger(const std::string& text);
+// Reads a text of one to nine decimal digits and nothing else. Cameras write
+// their dates that way; a blank, a sign or a hexadecimal prefix means the
+// text is something else and must not turn into a date folder.
+std::optional<int32_t> ReadDecimalDigits(const std::string& text);
 
 }  // namespace orvella

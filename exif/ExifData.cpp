@@ -49,6 +49,7 @@ bool TExifData::LoadFromStream(TStream& stream) {
     xmpFound_ = false;
     xmpSegmentOffset_ = 0;
     xmpSegmentSize_ = 0;
+    loadStats_ = TTagLoadStats();
     Clear(true);
 
     const int64_t start = stream.Position();
@@ -80,29 +81,35 @@ void TExifData::LoadExifBlock(TMemoryStream& payload) {
     tiffHeaderPosition_ = parser->BasePosition();
     exifByteOrder_ = parser->ByteOrder();
 
-    TTiffParserEnumerator chain = parser->GetEnumerator();
-    while (chain.MoveNext()) {
+    TTagBuilder tags(*parser, TTagBuilder::BudgetFor(payload.Size() - parser->BasePosition()), loadStats_);
+    LoadMainChain(*parser, tags);
+    OpenSubSection(*parser, tags, skPrimary, exiftag::kExifPointer, skExif);
+    OpenSubSection(*parser, tags, skPrimary, exiftag::kGPSPointer, skGPS);
+    OpenSubSection(*parser, tags, skExif, exiftag::kInteropPointer, skInterop);
+}
+
+void TExifData::LoadMainChain(TTiffParser& parser, TTagBuilder& tags) {
+    TTiffParserEnumerator chain = parser.GetEnumerator();
+    while (!tags.Exhausted() && chain.MoveNext()) {
         const auto directory = chain.Current();
         if (directory->Index() == 0) {
-            Sections(skPrimary).Load(*directory, *parser);
+            Sections(skPrimary).Load(*directory, tags);
             continue;
         }
-        Sections(skThumbnail).Load(*directory, *parser);
+        Sections(skThumbnail).Load(*directory, tags);
         thumbnail_ = std::make_unique<TJpegImage>();
         if (!directory->LoadThumbnailInto(*thumbnail_)) thumbnail_.reset();
         break;  // directories after IFD1 are not read
     }
-
-    OpenSubSection(*parser, skPrimary, exiftag::kExifPointer, skExif);
-    OpenSubSection(*parser, skPrimary, exiftag::kGPSPointer, skGPS);
-    OpenSubSection(*parser, skExif, exiftag::kInteropPointer, skInterop);
 }
 
-void TExifData::OpenSubSection(ITiffParser& parser, TSectionKind from, uint16_t pointerTag, TSectionKind to) {
+void TExifData::OpenSubSection(ITiffParser& parser, TTagBuilder& tags, TSectionKind from, uint16_t pointerTag,
+                               TSectionKind to) {
+    if (tags.Exhausted()) return;
     TExifTag* pointer;
     std::shared_ptr<TFoundTiffDirectory> directory;
     if (Sections(from).Find(pointerTag, pointer) && parser.OpenSubDirectory(*pointer, directory))
-        Sections(to).Load(*directory, parser);
+        Sections(to).Load(*directory, tags);
 }
 
 TDateTimeTagValue TExifData::DateTimeOriginal() const {
@@ -118,7 +125,7 @@ TDateTimeTagValue TExifData::DateTimeOriginal() const {
         const auto& bytes = subSec->ValueBytes();
         std::string digits(bytes.begin(), bytes.begin() + std::min<int32_t>(3, subSec->ValueCount() - 1));
         digits.resize(3, '0');
-        if (const auto milliseconds = ReadInteger(digits)) date = date.AddMilliseconds(*milliseconds);
+        if (const auto milliseconds = ReadDecimalDigits(digits)) date = date.AddMilliseconds(*milliseconds);
     }
     return date;
 }

@@ -14,6 +14,7 @@
 #include "exif/ExifTag.h"
 #include "exif/JPEGSegment.h"
 #include "exif/JpegImage.h"
+#include "exif/TagBuilder.h"
 #include "exif/TiffTypes.h"
 
 namespace orvella {
@@ -38,7 +39,9 @@ public:
     // position. False (and nothing loaded) when the stream does not begin
     // with FF D8. A truncated picture raises EReadError and an EXIF block too
     // short for its header raises EInvalidTiffData; what was loaded before
-    // stays, and the next load clears it.
+    // stays, and the next load clears it. Each directory is read once, and
+    // the tags cost at most the budget of TTagBuilder; a block that needs
+    // more keeps the tags read first (LoadStats().Cut tells).
     bool LoadFromStream(TStream& stream);
 
     // Empties the sections and drops the thumbnail; with clearXMP, also
@@ -61,6 +64,8 @@ public:
     TTiffByteOrder ExifByteOrder() const { return exifByteOrder_; }
     // Where the EXIF block's TIFF header stood, counted from the loaded stream's start.
     int64_t TiffHeaderPosition() const { return tiffHeaderPosition_; }
+    // What building the tags of the EXIF block cost, and whether the budget cut it short.
+    const TTagLoadStats& LoadStats() const { return loadStats_; }
     int64_t XMPSegmentOffset() const { return xmpSegmentOffset_; }
     int64_t XMPSegmentSize() const { return xmpSegmentSize_; }
     // The XMP segment, kept undecoded; null when there is none.
@@ -70,7 +75,9 @@ public:
 
 private:
     void LoadExifBlock(TMemoryStream& payload);
-    void OpenSubSection(ITiffParser& parser, TSectionKind from, uint16_t pointerTag, TSectionKind to);
+    void LoadMainChain(TTiffParser& parser, TTagBuilder& tags);
+    void OpenSubSection(ITiffParser& parser, TTagBuilder& tags, TSectionKind from, uint16_t pointerTag,
+                        TSectionKind to);
 
     std::array<std::unique_ptr<TExifSection>, 6> sections_;
     std::unique_ptr<TJpegImage> thumbnail_;
@@ -81,6 +88,7 @@ private:
     int64_t tiffHeaderPosition_ = 0;
     int64_t xmpSegmentOffset_ = 0;
     int64_t xmpSegmentSize_ = 0;
+    TTagLoadStats loadStats_;
 };
 
 }  // namespace orvella

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/AnsiText.h"
+#include "exif/TagBuilder.h"
 
 namespace orvella {
 
@@ -12,18 +13,29 @@ void TExifSection::Clear() {
     firstEntryOffset_ = 0;
 }
 
-void TExifSection::Load(const IFoundTiffDirectory& directory, ITiffParser& parser) {
+void TExifSection::Load(const IFoundTiffDirectory& directory, TTagBuilder& builder) {
     tags_.clear();
     faults_ = directory.Faults();
     const auto& entries = directory.Entries();
     firstEntryOffset_ = entries.empty() ? 0 : entries.front().EntryOffset;
-    tags_.reserve(entries.size());
-    for (const auto& entry : entries) {
-        auto tag = std::make_unique<TExifTag>(this, entry);
-        if (entry.ValueCount > 0) parser.ReadValueBytes(entry, tag->MutableValueBytes());
-        tags_.push_back(std::move(tag));
+    try {
+        BuildTags(entries, builder);
+    } catch (...) {
+        SortTags();  // Find needs the order, also on the tags of a load that failed half-way
+        throw;
     }
     SortTags();
+}
+
+void TExifSection::BuildTags(const TTiffTagInfoDynArray& entries, TTagBuilder& builder) {
+    for (const auto& entry : entries) {
+        std::unique_ptr<TExifTag> tag = builder.Build(this, entry);
+        if (tag == nullptr) {
+            faults_.Include(dfEntriesCut);
+            return;
+        }
+        tags_.push_back(std::move(tag));
+    }
 }
 
 void TExifSection::SortTags() {

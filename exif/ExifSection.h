@@ -18,6 +18,7 @@ namespace orvella {
 enum TSectionKind { skPrimary = 1, skExif = 2, skInterop = 3, skGPS = 4, skThumbnail = 5, skMakerNote = 6 };
 
 class TExifData;
+class TTagBuilder;
 
 class TExifSection : public ITiffDirectory {
 public:
@@ -47,11 +48,15 @@ public:
     // The same, decoded to UTF-8.
     bool TryGetTextValue(uint16_t tagId, std::string& text) const;
 
-    // Replaces the tags by those built from the directory's entries.
-    void Load(const IFoundTiffDirectory& directory, ITiffParser& parser);
+    // Replaces the tags by those built from the directory's entries. When the
+    // builder's budget runs out, the entries after that are left out and the
+    // section is marked dfEntriesCut; when memory runs out, the error passes
+    // on. Either way the tags built so far stay, in order.
+    void Load(const IFoundTiffDirectory& directory, TTagBuilder& builder);
     void Clear();
 
 private:
+    void BuildTags(const TTiffTagInfoDynArray& entries, TTagBuilder& builder);
     void SortTags();
     void QuickSort(int left, int right);
 

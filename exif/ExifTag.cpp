@@ -12,6 +12,8 @@ namespace orvella {
 
 namespace {
 
+constexpr size_t kMaxCachedText = 4096;
+
 // The Windows title, comment, author, keywords and subject tags of the
 // primary directory: BYTE arrays that hold UTF-16LE text.
 bool IsWindowsTextTag(const TExifSection* section, uint16_t tagId) {
@@ -100,21 +102,26 @@ std::string QuotedItem(const std::string& item) {
 
 }  // namespace
 
-TExifTag::TExifTag(TExifSection* section, const TTiffTagInfo& entry)
+TExifTag::TExifTag(TExifSection* section, const TTiffTagInfo& entry,
+                   std::shared_ptr<const std::vector<uint8_t>> value)
     : section_(section),
       tagId_(entry.TagId),
       typeCode_(entry.IsWellFormed() ? entry.TypeCode : tiff::kUndefined),
       valueCount_(entry.IsWellFormed() ? entry.ValueCount : 0),
-      value_(static_cast<size_t>(TiffDataSize(typeCode_, valueCount_)), 0),
+      value_(std::move(value)),
       wellFormed_(entry.IsWellFormed()),
       originalDataOffset_(entry.ValueOffset),
-      originalDataSize_(static_cast<int32_t>(value_.size())) {}
+      originalDataSize_(static_cast<int32_t>(value_->size())) {}
 
 const ITiffDirectory* TExifTag::Owner() const { return section_; }
 
 std::string TExifTag::ToString() const {
-    if (cachedText_.empty()) cachedText_ = BuildText();
-    return cachedText_;
+    if (!cachedText_.empty()) return cachedText_;
+    std::string text = BuildText();
+    // Long texts are built again when asked for: thousands of tags may share
+    // one long value, and keeping its text once per tag would undo the sharing.
+    if (text.size() <= kMaxCachedText) cachedText_ = text;
+    return text;
 }
 
 std::string TExifTag::BuildText() const {
@@ -123,22 +130,22 @@ std::string TExifTag::BuildText() const {
         case tiff::kAscii:
             // The last byte is taken for the closing 00 whatever it is; 00
             // bytes inside stay in the text.
-            return AnsiToUtf8(value_.data(), value_.size() - 1);
-        case tiff::kUndefined: return HexText(value_);
+            return AnsiToUtf8(value_->data(), value_->size() - 1);
+        case tiff::kUndefined: return HexText(*value_);
         case tiff::kByte:
             if (IsWindowsTextTag(section_, tagId_)) {
                 const int32_t units = valueCount_ / 2 - 1;
-                return units > 0 ? Utf16ToUtf8(value_.data(), static_cast<size_t>(units), false) : "";
+                return units > 0 ? Utf16ToUtf8(value_->data(), static_cast<size_t>(units), false) : "";
             }
             break;
         default: break;
     }
     const size_t count = static_cast<size_t>(valueCount_);
-    if (count == 1) return ElementText(typeCode_, value_, 0);
+    if (count == 1) return ElementText(typeCode_, *value_, 0);
     std::string text;
     for (size_t i = 0; i < count; ++i) {
         if (i != 0) text += ',';
-        text += QuotedItem(ElementText(typeCode_, value_, i));
+        text += QuotedItem(ElementText(typeCode_, *value_, i));
     }
     return text;
 }

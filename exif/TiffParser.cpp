@@ -89,16 +89,8 @@ void TTiffParser::ReadValueBytes(const TTiffTagInfo& entry, std::vector<uint8_t>
     stream_->ReadBuffer(buffer.data(), buffer.size());
 
     const bool swap = (order_ == TTiffByteOrder::boLittleEndian) != HostIsLittleEndian();
-    if (!swap) return;
-    switch (TiffElementSize(entry.TypeCode)) {
-        case 1: break;
-        case 2: ReverseUnits(buffer, 2); break;
-        default:
-            // RATIONALs are two 32-bit halves, numerator first; only a DOUBLE
-            // is one 8-byte number.
-            ReverseUnits(buffer, entry.TypeCode == tiff::kDouble ? 8 : 4);
-            break;
-    }
+    const int unit = TiffSwapUnit(entry.TypeCode);
+    if (swap && unit > 1) ReverseUnits(buffer, static_cast<size_t>(unit));
 }
 
 bool TTiffParser::OpenSubDirectory(const ITiffTag& pointerTag, std::shared_ptr<TFoundTiffDirectory>& directory) {
@@ -110,6 +102,7 @@ bool TTiffParser::OpenSubDirectory(const ITiffTag& pointerTag, std::shared_ptr<T
 
     uint32_t offset;
     std::memcpy(&offset, pointerTag.ValueBytes().data(), 4);
+    if (!ClaimDirectory(offset)) return false;
     TTiffTagInfoDynArray entries;
     TDirectoryFaults faults;
     ReadDirectoryEntries(*stream_, order_, base_, offset, entries, faults);
@@ -127,7 +120,10 @@ TTiffParserEnumerator::TTiffParserEnumerator(std::shared_ptr<TTiffParser> parser
 
 bool TTiffParserEnumerator::MoveNext() {
     current_.reset();
-    if (nextOffset_ == 0) return false;
+    if (nextOffset_ == 0 || !parser_->ClaimDirectory(nextOffset_)) {
+        nextOffset_ = 0;
+        return false;
+    }
     TStream& stream = parser_->Stream();
     TTiffTagInfoDynArray entries;
     TDirectoryFaults faults;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "base/Stream.h"
@@ -63,6 +64,11 @@ public:
     void ReadValueBytes(const TTiffTagInfo& entry, std::vector<uint8_t>& buffer) override;
     bool OpenSubDirectory(const ITiffTag& pointerTag, std::shared_ptr<TFoundTiffDirectory>& directory) override;
 
+    // True the first time a directory at this offset is asked for. Links and
+    // pointers that lead back to a directory already read would otherwise
+    // have a crafted block read (and its tags built) over and over.
+    bool ClaimDirectory(int64_t directoryOffset) { return readDirectories_.insert(directoryOffset).second; }
+
     int32_t FirstDirectoryOffset() const { return firstDirectoryOffset_; }
     // stream size − base − 4: a next-directory link above this cannot be used.
     int64_t MaxLink() const { return maxLink_; }
@@ -77,6 +83,7 @@ private:
     TTiffByteOrder order_ = TTiffByteOrder::boLittleEndian;
     int32_t firstDirectoryOffset_ = 0;
     int64_t maxLink_ = 0;
+    std::set<int64_t> readDirectories_;
 };
 
 }  // namespace orvella

@@ -44,6 +44,12 @@ int32_t TiffDataSize(uint16_t typeCode, int32_t valueCount) {
                                                        : 0;
 }
 
+int TiffSwapUnit(uint16_t typeCode) {
+    const int size = TiffElementSize(typeCode);
+    if (size <= 2) return size == 0 ? 1 : size;
+    return typeCode == tiff::kDouble ? 8 : 4;
+}
+
 bool LocateTiffRange(int64_t base, int64_t offset, int64_t length, int64_t streamSize, int64_t& position) {
     return CheckedAdd(base, offset, position) && RangeInside(position, length, streamSize);
 }

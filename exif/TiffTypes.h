@@ -24,6 +24,10 @@ int TiffElementSize(uint16_t typeCode);
 bool IsWellFormedTiffValue(uint16_t typeCode, int32_t valueCount);
 // count × element size when well formed, else 0.
 int32_t TiffDataSize(uint16_t typeCode, int32_t valueCount);
+// The units whose bytes change order between the two byte orders: 1 for the
+// byte types, 2 for SHORTs, 8 for a DOUBLE and 4 for the rest (a RATIONAL is
+// two 32-bit halves).
+int TiffSwapUnit(uint16_t typeCode);
 
 // One 12-byte directory entry as read. Offsets are relative to the TIFF header.
 struct TTiffTagInfo {

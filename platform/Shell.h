@@ -1,6 +1,7 @@
 #pragma once
-// The desktop around the program: opening a folder, powering the machine off.
-// Both start a program directly with an argument list, never through a shell.
+// The desktop around the program: opening a folder, powering the machine off,
+// naming a file's type. The first two start a program directly with an
+// argument list, never through a shell.
 
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@ bool OpenFolderInDesktop(const std::string& folder);
 
 // Asks the system to power off. Answers whether the request was started.
 bool PowerOffComputer();
+
+// The desktop's name for the kind of file at path ("JPEG image", "DOS/Windows
+// executable"), in English; empty when the desktop has no description for it.
+std::string FileTypeName(const std::string& path);
 
 // Starts program (looked up in PATH) with arguments, does not wait for it.
 bool StartDetached(const std::vector<std::string>& argv);

@@ -46,27 +46,28 @@ void TPictureSaver::HandlePicture(TMemoryStream& picture) {
     // Without the any-picture bit a picture has to prove its origin.
     bool keep = anyPicture;
     std::string subfolder;
-    if (LoadMetadata(picture) && !exif_.Empty()) {
+    LoadMetadata(picture);
+    if (!exif_.Empty()) {
         if (!keep && (sourceFilter_ & sfCamera)) keep = HasUsableTag(exiftag::kMake);
         if (!keep && (sourceFilter_ & sfSoftware)) keep = HasUsableTag(exiftag::kSoftware);
         subfolder = exif_.DateTimeOriginal().AsText(DateFolderFormat(sortMode_));
-        exif_.Clear(true);
     }
+    exif_.Clear(true);
     if (!keep) return;
     if (sortMode_ != smNone && subfolder.empty()) subfolder = kUnknownDateFolder;
     Save(picture, subfolder);
 }
 
-// One damaged picture must not end the scan of a whole card: whatever the
-// reader raises makes this a picture without metadata.
-bool TPictureSaver::LoadMetadata(TMemoryStream& picture) {
+// One damaged picture must not end the scan of a whole card. Whatever the
+// reader raises (damage after the EXIF block, memory running out), the
+// tags it read before stay and still decide origin and date: a camera
+// picture with a broken segment further on is still a camera picture.
+void TPictureSaver::LoadMetadata(TMemoryStream& picture) {
     picture.SetPosition(0);
     try {
         exif_.LoadFromStream(picture);
-        return true;
     } catch (const std::exception&) {
-        exif_.Clear(true);
-        return false;
+        // exif_ keeps what was read; the caller decides from it and clears it.
     }
 }
 

@@ -37,7 +37,7 @@ public:
     static std::string DateFolderFormat(uint8_t sortMode);
 
 private:
-    bool LoadMetadata(TMemoryStream& picture);
+    void LoadMetadata(TMemoryStream& picture);
     bool HasUsableTag(uint16_t tagId);
     void Save(TMemoryStream& picture, const std::string& subfolder);
 

@@ -35,8 +35,30 @@ struct TApFileVersionInformation {
 };
 
 // An empty fileName reads the program's own file. Raises Exception("File does
-// not exist.") when there is no file at the path.
+// not exist.") when there is no file at the path. A file without a version
+// resource gives only FileName and FileTypeName; a damaged one gives the
+// values that lie before the damage.
 TApFileVersionInformation ReadVersionInformation(const std::string& fileName,
                                                  const std::vector<std::string>& extraKeys = {});
+
+// Holds the program's own version information and reads it again whenever
+// the list of extra keys changes. In design mode (hosted by a form designer)
+// it reads nothing.
+class TApFileVersionInformationReader {
+public:
+    explicit TApFileVersionInformationReader(bool designMode = false);
+
+    const TApFileVersionInformation& ApplicationInfo() const { return applicationInfo_; }
+    const std::vector<std::string>& ApplicationAdditionalKeys() const { return additionalKeys_; }
+    // Takes the keys only when their text differs from the current list's.
+    void SetApplicationAdditionalKeys(const std::vector<std::string>& keys);
+    std::string ApplicationVersionInformationHint() const;
+    void Refresh();
+
+private:
+    bool designMode_;
+    std::vector<std::string> additionalKeys_;
+    TApFileVersionInformation applicationInfo_;
+};
 
 }  // namespace orvella

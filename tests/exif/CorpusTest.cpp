@@ -64,6 +64,8 @@ TEST(ExifCorpus, RealPicturesAnswerLikeAnIndependentReader) {
         Load(s, ReadFixture(c.file));
         ASSERT_TRUE(exif.LoadFromStream(s));
         EXPECT_EQ(exif.Empty(), c.empty);
+        EXPECT_FALSE(exif.LoadStats().Cut) << "real cameras stay well inside the budget";
+        EXPECT_LE(exif.LoadStats().Cost * 4, exif.LoadStats().Budget);
         EXPECT_EQ(Answer(exif, 271), c.oursMake.empty() ? c.exiftoolMake : c.oursMake);
         EXPECT_EQ(Answer(exif, 305), c.oursSoftware.empty() ? c.exiftoolSoftware : c.oursSoftware);
         const TDateTimeTagValue date = exif.DateTimeOriginal();

@@ -57,26 +57,30 @@ TEST(ExifDateText, ReadsOnlyNineteenCharactersWithColonsAtFiveAndEight) {
         {"2014:02:30 12:34:56", ""},
         {"2014:05:06 24:00:00", ""},
         {"2014:05:06 12:60:00", ""},
-        {" 214:05:06 12:34:56", "0214-05-06 12:34:56"},   // leading blanks are allowed
-        {"2014:$C:06 12:34:56", "2014-12-06 12:34:56"},   // hexadecimal after $
-        {"2014:x5:06 12:34:56", "2014-05-06 12:34:56"},
-        {"2014:+5:06 12:34:56", "2014-05-06 12:34:56"},
-        {"2014:5 :06 12:34:56", ""},                      // nothing may follow the digits
+        {"0214:05:06 12:34:56", "0214-05-06 12:34:56"},
+        // Every number is decimal digits only: no blanks, signs or hexadecimal.
+        {" 201:05:06 12:34:56", ""},
+        {"0x7E:05:06 12:34:56", ""},
+        {"2014:$C:06 12:34:56", ""},
+        {"2014:x5:06 12:34:56", ""},
+        {"2014:05:0A 12:34:56", ""},
+        {"2014:+5:06 12:34:56", ""},
         {"2014:-5:06 12:34:56", ""},
+        {"2014:5 :06 12:34:56", ""},
+        {"2014:05:06  2:34:56", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadExifDate(c.text).AsText("yyyy-mm-dd hh:nn:ss"), c.expected) << c.text;
 }
 
-TEST(ExifDateText, IntegersReadLikeThePlatformsStrictConversion) {
-    EXPECT_EQ(ReadInteger("  42"), 42);
-    EXPECT_EQ(ReadInteger("-7"), -7);
-    EXPECT_EQ(ReadInteger("0x1F"), 31);
-    EXPECT_EQ(ReadInteger("$FFFFFFFF"), -1);
-    EXPECT_EQ(ReadInteger("2147483647"), 2147483647);
-    EXPECT_EQ(ReadInteger("-2147483648"), INT32_MIN);
-    EXPECT_EQ(ReadInteger("2147483648"), std::nullopt);
-    EXPECT_EQ(ReadInteger(""), std::nullopt);
-    EXPECT_EQ(ReadInteger("0x"), std::nullopt);
-    EXPECT_EQ(ReadInteger("12 "), std::nullopt);
-    EXPECT_EQ(ReadInteger("1a"), std::nullopt);
+TEST(ExifDateText, NumbersAreDecimalDigitsAndNothingElse) {
+    const struct {
+        const char* text;
+        std::optional<int32_t> expected;
+    } cases[] = {
+        {"42", 42},       {"007", 7},     {"999999999", 999999999},
+        {"", std::nullopt}, {" 42", std::nullopt}, {"42 ", std::nullopt}, {"+7", std::nullopt},
+        {"-7", std::nullopt}, {"0x1F", std::nullopt}, {"$C", std::nullopt}, {"1a", std::nullopt},
+        {"1234567890", std::nullopt},  // longer than any date field, and past 32 bits soon after
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadDecimalDigits(c.text), c.expected) << '"' << c.text << '"';
 }

@@ -66,6 +66,8 @@ TEST(ExifData, DateTimeOriginalComesFromTheExifSectionWithSubSeconds) {
         {"SubSec 1234", {{36867, date + '\0'}, {37521, std::string("1234\0", 5)}}, "2014-05-06/", 123},
         {"SubSec 07 without 00", {{36867, date + '\0'}, {37521, "07"}}, "2014-05-06/", 0},  // last byte never read
         {"SubSec not a number", {{36867, date + '\0'}, {37521, std::string("ab\0", 3)}}, "2014-05-06/", 0},
+        {"SubSec in hexadecimal", {{36867, date + '\0'}, {37521, std::string("$1\0", 3)}}, "2014-05-06/", 0},
+        {"blank-padded year", {{36867, " 201:05:06 12:34:56" + std::string(1, '\0')}}, "", 0},
         {"date only as DateTime in the Exif section", {{306, date + '\0'}}, "", 0},
     };
     TExifData exif;

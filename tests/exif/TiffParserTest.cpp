@@ -220,6 +220,30 @@ TEST(TiffParser, TheChainFollowsLinksUpToTheLastUsefulPosition) {
     }
 }
 
+TEST(TiffParser, EveryDirectoryIsReadOnceWhateverLeadsBackToIt) {
+    // IFD0 at 8 links to itself and its Exif pointer leads back to it; the GPS
+    // and Interop pointers share one sub-directory at 50.
+    TBytes b;
+    b.TiffHeader().U16(3).Entry(34665, 4, 1, 8).Entry(34853, 4, 1, 50).Entry(40965, 4, 1, 50).U32(8);
+    b.U16(1).Entry(1, 3, 1, 0).U32(0);
+    TMemoryStream s;
+    Load(s, b);
+    auto parser = TTiffParser::Create(s);
+    auto chain = parser->GetEnumerator();
+    ASSERT_TRUE(chain.MoveNext());
+    const auto ifd0 = chain.Current();
+    EXPECT_TRUE(ifd0->HasNext()) << "the link itself is usable";
+    EXPECT_FALSE(chain.MoveNext()) << "but IFD0 is not walked again";
+
+    const bool followed[] = {false, true, false};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(ifd0->Entries()[i].TagId);
+        std::shared_ptr<TFoundTiffDirectory> directory;
+        EXPECT_EQ(parser->OpenSubDirectory(THostOrderTag::From(*parser, ifd0->Entries()[i]), directory), followed[i]);
+        EXPECT_EQ(directory != nullptr, followed[i]);
+    }
+}
+
 TEST(TiffParser, ReadValueBytesGivesHostOrderFromBothByteOrders) {
     for (bool bigEndian : {false, true}) {
         SCOPED_TRACE(bigEndian ? "MM" : "II");

@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Exception&) {
         // A damaged picture: the container keeps what was loaded and stays usable.
     }
+    // Whatever the bytes, the tags of one picture stay within their budget.
+    if (exif.LoadStats().Cost > exif.LoadStats().Budget) __builtin_trap();
     if (!exif.Empty()) {
         for (uint16_t id : {uint16_t(271), uint16_t(305)}) {
             TExifTag* tag = nullptr;
@@ -28,9 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const std::string folder = exif.DateTimeOriginal().AsText("yyyy-mm-dd/");
         if (!folder.empty() && folder.size() != 11) __builtin_trap();
+        // A few dozen tags per section cover every type; a crafted block holds
+        // thousands of tags sharing one long value, whose text would only
+        // make each run slow.
+        constexpr int kTextsPerSection = 64;
         for (int kind = skPrimary; kind <= skMakerNote; ++kind) {
             const TExifSection& section = exif.Sections(static_cast<TSectionKind>(kind));
-            for (int i = 0; i < section.Count(); ++i) section.Tag(i).ToString();
+            for (int i = 0; i < section.Count() && i < kTextsPerSection; ++i) section.Tag(i).ToString();
         }
     }
     exif.Clear(true);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "recovery/PictureSaver.h"
+#include "support/CraftedExif.h"
 #include "support/JpegBuilder.h"
 
 using namespace orvella;
@@ -82,4 +83,39 @@ TEST(PictureSaver, KeepsPicturesByOriginAndSortsThemIntoDateFolders) {
     damaged.LoadFromBytes(card[5].data(), card[5].size());
     ASSERT_THROW(reader.LoadFromStream(damaged), std::exception) << "the damaged picture must really be damaged";
     for (const auto& c : cases) EXPECT_EQ(SaveAll(card, c.filter, c.sort), c.files) << c.name;
+}
+
+TEST(PictureSaver, MetadataCutShortStillDecidesOriginAndDate) {
+    std::mt19937_64 rng(15);
+    TCraftedExif bloated;  // Make, then an Exif directory whose date comes before thousands of aliasing entries
+    bloated.Layout = TCraftedExif::TLayout::BloatedExifDirectory;
+    bloated.DistinctRanges = true;
+    TCraftedExif loop;  // Software in an IFD0 that every link leads back to
+    loop.Make.clear();
+    loop.Software = "Editor 2.0";
+    // A camera picture whose segment after the EXIF block claims more bytes than the picture holds.
+    const TBytes camera = MakeExifJpeg({"Canon", "", "2014:05:17 10:11:12"}, rng);
+    const auto app1End = static_cast<long>(4 + (camera[4] << 8 | camera[5]));
+    const TBytes brokenTail = Concat({TBytes(camera.begin(), camera.begin() + app1End), {0xFF, 0xE2, 0xFF, 0xFF, 1, 2},
+                                      TBytes(camera.begin() + app1End, camera.end())});
+    TExifData reader;
+    TMemoryStream damaged;
+    damaged.LoadFromBytes(brokenTail.data(), brokenTail.size());
+    ASSERT_THROW(reader.LoadFromStream(damaged), std::exception) << "the reader must really fail on it";
+
+    using V = std::vector<std::string>;
+    const struct {
+        const char* name;
+        TBytes picture;
+        uint8_t filter, sort;
+        V files;
+    } cases[] = {
+        {"camera, Exif directory bloated behind its date", MakeCraftedExifJpeg(bloated).Bytes, sfCamera, smDay,
+         {"2014-05-06/1.jpg"}},
+        {"software, every link back to IFD0", MakeCraftedExifJpeg(loop).Bytes, sfSoftware, smDay,
+         {"Unknown Date/1.jpg"}},
+        {"camera filter on that software picture", MakeCraftedExifJpeg(loop).Bytes, sfCamera, smNone, {}},
+        {"camera, a broken segment after the EXIF block", brokenTail, sfCamera, smDay, {"2014-05-17/1.jpg"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SaveAll({c.picture}, c.filter, c.sort), c.files) << c.name;
 }
