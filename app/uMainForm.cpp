@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -165,9 +166,11 @@ void TfrmMain::PlaceProgressBarInStatusBar() {
 void TfrmMain::ShowApplicationIcon() { ui_->imgAppIcon->setPixmap(QGuiApplication::windowIcon().pixmap(32, 32)); }
 
 void TfrmMain::StartupThreadStart() {
-    auto* worker = new TStartupThread(true, [this](const std::vector<TDriveEntry>& drives) {
-        RecreateDriveList(drives);
-        ui_->Panel1->setFocus();
+    // The hand-over runs on the main thread; a window closed meanwhile takes nothing.
+    auto* worker = new TStartupThread(true, [window = QPointer<TfrmMain>(this)](const std::vector<TDriveEntry>& drives) {
+        if (window.isNull()) return;
+        window->RecreateDriveList(drives);
+        window->ui_->Panel1->setFocus();
     });
     worker->Roots = DriveTableRoots;
     worker->AllDrives = true;
