@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-    // The window is laid out in pixels, as designed, whatever the screen.
+    // The window is laid out in pixels, whatever the screen.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
     QApplication::setApplicationName("orvella");

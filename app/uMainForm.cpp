@@ -25,7 +25,7 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The design gives character heights in pixels; the window does not scale
+// Character heights are set in pixels; the window does not scale
 // them with the screen.
 void SetPixelSize(QWidget* widget, int pixels) {
     QFont font = widget->font();

@@ -107,7 +107,7 @@ TEST_F(FormFixture, EveryControlCarriesItsDesignedNameKindAndPlace) {
             EXPECT_EQ(Widget(row.name)->geometry(), row.geometry) << row.name;
         }
     }
-    // Positions the design gives without a size.
+    // Places of controls whose size follows their text.
     EXPECT_EQ(Widget("cbbRecoverDrive")->pos(), QPoint(3, 71));
     EXPECT_EQ(Widget("btnRecover")->pos(), QPoint(345, 70));
     EXPECT_EQ(Widget("btnRecover")->height(), 37);
