@@ -3,6 +3,7 @@
 // naming a file's type. The first two start a program directly with an
 // argument list, never through a shell.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,13 @@ std::string FileTypeName(const std::string& path);
 
 // Starts program (looked up in PATH) with arguments, does not wait for it.
 bool StartDetached(const std::vector<std::string>& argv);
+
+// Starts the system's script interpreter on the script file without a window
+// or terminal of its own, in a session of its own, so that it outlives this
+// process. Answers whether it started.
+bool StartScriptHidden(const std::string& scriptPath);
+
+// This process's id, as the system's tools show it.
+uint32_t CurrentProcessId();
 
 }  // namespace orvella

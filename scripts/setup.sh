@@ -8,10 +8,13 @@ set -eu
 # mtools and dosfstools build the sample camera card; e2fsprogs and util-linux
 # give the loop-device tests a file system and losetup. shared-mime-info names
 # file types; the mingw-w64 binutils compile version resources that the tests
-# hold our own against. qt6-base-dev builds the window; desktop-file-utils
-# checks its menu entry.
-PACKAGES="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev desktop-file-utils \
-mtools dosfstools e2fsprogs util-linux shared-mime-info binutils-mingw-w64-x86-64"
+# hold our own against. libcurl fetches updates, libsodium checks their
+# signatures; the updater's tests serve them with cpp-httplib and sign them
+# with minisign. qt6-base-dev builds the window; desktop-file-utils checks its
+# menu entry.
+PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+mtools dosfstools e2fsprogs util-linux shared-mime-info binutils-mingw-w64-x86-64 \
+libcurl4-openssl-dev libsodium-dev libcpp-httplib-dev minisign qt6-base-dev desktop-file-utils"
 [ "${1:-}" = fuzz ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 
 missing=""

@@ -1,0 +1,34 @@
+#include "update/UpdateCheckStart.h"
+
+namespace orvella {
+
+std::string BuiltInUpdateAddress() { return ORVELLA_UPDATE_URL; }
+
+std::string BuiltInUpdatePublicKey() { return ORVELLA_UPDATE_PUBKEY; }
+
+TUpdateSource UpdateSourceFor(const TMemIniFile& settings, const std::string& builtInAddress,
+                              const std::string& builtInKey) {
+    TUpdateSource source;
+    if (builtInAddress.empty() || builtInKey.empty()) return source;
+    source.BaseAddress = settings.ReadString("main", "UpdateURL", builtInAddress);
+    if (source.BaseAddress.empty()) source.BaseAddress = builtInAddress;
+    if (source.BaseAddress.back() != '/') source.BaseAddress += '/';
+    source.PublicKey = builtInKey;
+    return source;
+}
+
+TUpdaterThread* StartUpdateCheck(IUpdateWindow& window, const std::string& versionText,
+                                 const std::string& programFolder, const TMemIniFile& settings) {
+    const TUpdateSource source = UpdateSourceFor(settings, BuiltInUpdateAddress(), BuiltInUpdatePublicKey());
+    if (source.BaseAddress.empty()) return nullptr;
+    auto* thread = new TUpdaterThread(true, window);
+    thread->FreeOnTerminate = true;
+    thread->VersionText = versionText;
+    thread->ProgramFolder = programFolder;
+    thread->BaseAddress = source.BaseAddress;
+    thread->PublicKey = source.PublicKey;
+    thread->Start();
+    return thread;
+}
+
+}  // namespace orvella

@@ -1,0 +1,25 @@
+#pragma once
+// What the update worker needs of a front end. The worker calls every
+// method through TThread::Synchronize, so each runs on the main thread while
+// the worker waits.
+
+#include <string>
+
+namespace orvella {
+
+class IUpdateWindow {
+public:
+    virtual ~IUpdateWindow() = default;
+
+    // The status bar's text; text is English and the front end translates it.
+    virtual void UpdateStatus(const std::string& text) = 0;
+    // The status bar's text and the status label. Declared as the recovery
+    // worker's window declares it, so one method serves both workers.
+    virtual void UpdateRecoveryStatus(const std::string& text, const std::string& detail = {}) = 0;
+    // The progress bar's position, 0 to 100.
+    virtual void SetUpdateProgress(int position) = 0;
+    // Ends the program as any close of the window does.
+    virtual void TerminateApp() = 0;
+};
+
+}  // namespace orvella
