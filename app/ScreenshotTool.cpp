@@ -63,6 +63,23 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", qPrintable(file));
     }
+    // The Recover tab as a scan shows it, staged through the calls a worker makes.
+    tabs->setCurrentIndex(0);
+    form.Control("pnl2").SetVisible(true);
+    form.Control("btnRecover").SetCaption("Cancel");
+    form.SetRecoveryRunning(true);
+    form.SetProgress(42, 42);
+    form.UpdateRecoveryStatus("Recovering...");
+    form.Control("lblRestoredCount").SetCaption("128 ");
+    form.Control("lblElapsedTime").SetCaption("0 h 4 m 51 s ");
+    Settle(200);
+    const QString scanning = folder + "/recovering.png";
+    if (!form.grab().save(scanning)) {
+        std::fprintf(stderr, "orvella-screenshots: cannot write %s\n", qPrintable(scanning));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(scanning));
+    form.SetRecoveryRunning(false);
     form.FormDestroy();
     return 0;
 }
