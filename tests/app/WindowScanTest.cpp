@@ -128,17 +128,24 @@ TEST_F(WindowScan, ALoopDeviceItemGivesWhatTheImageGives) {
 
     TTestForm form(dir / "form");
     form.DriveTableRoots = {};  // the machine's own table
-    const std::vector<TDriveEntry> table = EnumerateDrives(true);
-    const auto drive = std::find_if(table.begin(), table.end(), [&](const TDriveEntry& d) { return d.DevicePath == device; });
-    ASSERT_NE(drive, table.end()) << device << " is not in the drive table";
-    EXPECT_EQ(drive->Kind, TDriveKind::Image);
-    const std::string caption = DriveCaption(drive->DisplayName);
-    EXPECT_EQ(caption.rfind("[" + drive->Letter + "] ", 0), 0u) << caption;
-
-    const auto index = static_cast<int>(drive - table.begin());
+    // Other tests may attach loop devices meanwhile, so the item is found by
+    // the device it keeps, not by its place in the list.
     const TTree fromDevice = ScanThroughTheWindow(form, dir / "device", [&] {
-        ASSERT_EQ(form.Control("cbbRecoverDrive").Items().at(static_cast<size_t>(index)), caption);
-        form.Control("cbbRecoverDrive").SetItemIndex(index);
+        IControl& combo = form.Control("cbbRecoverDrive");
+        const std::vector<std::string> items = combo.Items();
+        std::optional<TDriveEntry> drive;
+        for (size_t i = 0; i < items.size() && !drive; ++i) {
+            combo.SetItemIndex(static_cast<int>(i));
+            drive = form.SelectedDrive();
+            if (drive && drive->DevicePath != device) drive.reset();
+        }
+        if (!drive) combo.SetItemIndex(-1);  // so that the click scans no other drive
+        ASSERT_TRUE(drive) << device << " is not in the drive list";
+        EXPECT_EQ(drive->Kind, TDriveKind::Image);
+        const std::string caption = items[static_cast<size_t>(combo.ItemIndex())];
+        EXPECT_EQ(caption, DriveCaption(drive->DisplayName));
+        EXPECT_EQ(caption.rfind("[" + drive->Letter + "] ", 0), 0u) << caption;
+        EXPECT_NE(caption.find(fs::path(image).filename().string()), std::string::npos) << caption;
     });
     EXPECT_EQ(fromDevice, ScanWithTheCli(image, dir / "cli"));
     EXPECT_GE(fromDevice.size(), 10u);
