@@ -4,7 +4,7 @@ JOBS     := $(shell nproc 2>/dev/null || echo 2)
 CMAKE    := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 SETUP_OK := $(BUILD)/.setup-done
 
-.PHONY: setup build demo check bench fuzz clean
+.PHONY: setup build demo check bench fuzz screenshots clean
 
 setup: $(SETUP_OK)
 $(SETUP_OK): scripts/setup.sh
@@ -31,6 +31,10 @@ fuzz: setup
 	scripts/setup.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DORVELLA_FUZZ=ON -DORVELLA_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
+
+screenshots: build
+	cmake --build $(BUILD) --target orvella-screenshots
+	QT_QPA_PLATFORM=offscreen $(BUILD)/app/orvella-screenshots docs/screenshots
 
 clean:
 	rm -rf $(BUILD) build-fuzz

@@ -10,12 +10,13 @@ set -eu
 # file types; the mingw-w64 binutils compile version resources that the tests
 # hold our own against. libcurl fetches updates, libsodium checks their
 # signatures; the updater's tests serve them with cpp-httplib and sign them
-# with minisign. fonts-noto-cjk draws the language selector, where every
+# with minisign. qt6-base-dev builds the window; desktop-file-utils checks its
+# menu entry. fonts-noto-cjk draws the language selector, where every
 # language shows its name in its own script (Latin, Cyrillic, Chinese,
 # Japanese and Korean side by side).
 PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 mtools dosfstools e2fsprogs util-linux shared-mime-info binutils-mingw-w64-x86-64 \
-libcurl4-openssl-dev libsodium-dev libcpp-httplib-dev minisign fonts-noto-cjk"
+libcurl4-openssl-dev libsodium-dev libcpp-httplib-dev minisign qt6-base-dev desktop-file-utils fonts-noto-cjk"
 [ "${1:-}" = fuzz ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 
 missing=""

@@ -1,0 +1,199 @@
+#include "app/uMainForm.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "app/QtMainThreadDispatcher.h"
+#include "app/StartupThreadUnit.h"
+#include "app/StatusTextPanel.h"
+#include "ui_uMainForm.h"
+
+namespace orvella {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Character heights are set in pixels; the window does not scale
+// them with the screen.
+void SetPixelSize(QWidget* widget, int pixels) {
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    widget->setFont(font);
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(std::vector<std::string> imageFiles, QWidget* parent)
+    : QWidget(parent), TMainWindow(std::move(imageFiles)), ui_(std::make_unique<Ui::frmMain>()), controls_(this) {
+    InstallQtMainThreadDispatcher();
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(719, 458);
+    SetDesignedFonts();
+    BuildStatusBar();
+    BuildRadioGroup();
+
+    tmrElapsedTimeTicker_ = new QTimer(this);
+    tmrElapsedTimeTicker_->setObjectName("tmrElapsedTimeTicker");
+    tmrElapsedTimeTicker_->setInterval(1000);
+
+    ui_->lbl3->setText(Q(MakerAddress()));
+    ui_->chkShutdown->raise();  // its text stays readable over the progress panel
+    ConnectEvents();
+    CentreOnScreen();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+IControl& TfrmMain::Control(const std::string& name) { return controls_.Find(name); }
+
+void TfrmMain::SetDesignedFonts() {
+    SetPixelSize(this, 16);
+    SetPixelSize(ui_->Label1, 20);
+    SetPixelSize(ui_->Label13, 11);
+    SetPixelSize(ui_->cbb1, 15);
+    SetPixelSize(ui_->Label2, 15);
+}
+
+void TfrmMain::BuildStatusBar() {
+    progressPanel_ = new QWidget(ui_->sbMain);
+    progressPanel_->setObjectName("sbMainProgressPanel");
+    progressPanel_->setFixedWidth(100);
+    progressPanel_->installEventFilter(this);
+    ui_->sbMain->addWidget(progressPanel_);
+    auto* textPanel = new TStatusTextPanel(ui_->sbMain);
+    textPanel->SetText("Ready!");
+    ui_->sbMain->addWidget(textPanel, 1);
+}
+
+void TfrmMain::BuildRadioGroup() {
+    std::vector<std::string> items;
+    for (const QString& item : ui_->grpSort->property("items").toStringList()) items.push_back(item.toStdString());
+    IControl& group = Control("grpSort");
+    group.SetItems(items);
+    group.SetItemIndex(ui_->grpSort->property("itemIndex").toInt());
+}
+
+void TfrmMain::ConnectEvents() {
+    connect(ui_->btnRecover, &QPushButton::clicked, this, [this] { btnRecoverOnClick(); });
+    connect(ui_->chkShutdown, &QCheckBox::toggled, this, [this] { chkShutdownClick(); });
+    connect(ui_->chkCam, &QCheckBox::toggled, this, [this] { OptionClick(Control("chkCam")); });
+    connect(ui_->chkApp, &QCheckBox::toggled, this, [this] { OptionClick(Control("chkApp")); });
+    auto* sortButtons = ui_->grpSort->findChild<QButtonGroup*>(QString(), Qt::FindDirectChildrenOnly);
+    connect(sortButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked) OptionClick(Control("grpSort"));
+    });
+    connect(ui_->cbbRecoverDrive, &QComboBox::activated, this, [this] { cbbRecoverDriveSelect(); });
+    connect(tmrElapsedTimeTicker_, &QTimer::timeout, this, [this] { tmrElapsedTimeTickerTimer(); });
+    ui_->lbl3->installEventFilter(this);
+    // btn2 stays hidden; the caption dump behind it comes with the language packs.
+}
+
+void TfrmMain::CentreOnScreen() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->lbl3 && event->type() == QEvent::MouseButtonRelease) {
+        urlClick();
+        return true;
+    }
+    // Panel 0 of the status bar carries the progress bar over its whole face.
+    if (watched == progressPanel_ && event->type() == QEvent::Resize &&
+        ui_->pbMainProgress->parentWidget() == progressPanel_)
+        ui_->pbMainProgress->setGeometry(0, 0, progressPanel_->width() - 1, progressPanel_->height());
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) { event->accept(); }
+
+// ---------------------------------------------------------------- toolkit services
+
+std::optional<std::string> TfrmMain::BrowseForFolder(const std::string& prompt) {
+    const QString folder = QFileDialog::getExistingDirectory(this, Q(prompt), QString(), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
+}
+
+std::optional<std::string> TfrmMain::BrowseForImageFile(const std::string& prompt) {
+    const QString file = QFileDialog::getOpenFileName(
+        this, Q(prompt), QString(), tr("Disk images (*.img *.dd *.raw *.bin *.iso *.dmg);;All files (*)"));
+    if (file.isEmpty()) return std::nullopt;
+    return file.toStdString();
+}
+
+bool TfrmMain::MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) {
+    QMessageBox box(QMessageBox::Information, Q(caption), Q(text).replace("\r\n", "\n"),
+                    buttons == TMessageButtons::mbOKCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
+                    this);
+    return box.exec() == QMessageBox::Ok;
+}
+
+bool TfrmMain::FontInstalled(const std::string& family) { return QFontDatabase::hasFamily(Q(family)); }
+
+void TfrmMain::ApplyTypeface(const std::string& family) {
+    QFont windowFont = font();
+    windowFont.setFamily(Q(family));
+    setFont(windowFont);
+    QFont selectorFont = ui_->cbb1->font();
+    selectorFont.setFamily(Q(family));
+    if (family != "Tahoma") selectorFont.setPixelSize(windowFont.pixelSize());
+    ui_->cbb1->setFont(selectorFont);
+}
+
+int TfrmMain::TextWidth(const std::string& text) { return QFontMetrics(font()).horizontalAdvance(Q(text)); }
+
+void TfrmMain::PlaceProgressBarInStatusBar() {
+    ui_->pbMainProgress->setParent(progressPanel_);
+    ui_->pbMainProgress->setGeometry(0, 0, progressPanel_->width() - 1, progressPanel_->height());
+    ui_->pbMainProgress->show();
+}
+
+void TfrmMain::ShowApplicationIcon() { ui_->imgAppIcon->setPixmap(QGuiApplication::windowIcon().pixmap(32, 32)); }
+
+void TfrmMain::StartupThreadStart() {
+    // The hand-over runs on the main thread; a window closed meanwhile takes nothing.
+    auto* worker = new TStartupThread(true, [window = QPointer<TfrmMain>(this)](const std::vector<TDriveEntry>& drives) {
+        if (window.isNull()) return;
+        window->RecreateDriveList(drives);
+        window->ui_->Panel1->setFocus();
+    });
+    worker->Roots = DriveTableRoots;
+    worker->AllDrives = true;
+    worker->FreeOnTerminate = true;
+    StartupThread = worker;
+    worker->Start();
+}
+
+void TfrmMain::ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    if (done()) return;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= timeout.count()) loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+}
+
+void TfrmMain::Quit() { QCoreApplication::quit(); }
+
+void TfrmMain::ShowError(const std::string& text) { QMessageBox::critical(this, windowTitle(), Q(text)); }
+
+}  // namespace orvella

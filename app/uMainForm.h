@@ -1,0 +1,63 @@
+#pragma once
+// TfrmMain: the main window as a Qt form. Its widgets come from uMainForm.ui
+// under their designed names; its rules come from TMainWindow, which it
+// gives the controls and the toolkit's services.
+
+#include <QWidget>
+#include <memory>
+
+#include "app/QtControl.h"
+#include "window/MainWindow.h"
+
+class QTimer;
+namespace Ui {
+class frmMain;
+}
+
+namespace orvella {
+
+class TStartupThread;
+
+class TfrmMain : public QWidget, public TMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(std::vector<std::string> imageFiles = {}, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // The control interface of the rules, also used by the tests.
+    IControl& Control(const std::string& name) override;
+    // The drive table the start-up worker reads (tests point it elsewhere).
+    TDriveTableRoots DriveTableRoots;
+
+protected:
+    std::optional<std::string> BrowseForFolder(const std::string& prompt) override;
+    std::optional<std::string> BrowseForImageFile(const std::string& prompt) override;
+    bool MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) override;
+    bool FontInstalled(const std::string& family) override;
+    void ApplyTypeface(const std::string& family) override;
+    int TextWidth(const std::string& text) override;
+    void PlaceProgressBarInStatusBar() override;
+    void ShowApplicationIcon() override;
+    void StartupThreadStart() override;
+    void ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) override;
+    void Quit() override;
+    void ShowError(const std::string& text) override;
+
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetDesignedFonts();
+    void BuildStatusBar();
+    void BuildRadioGroup();
+    void ConnectEvents();
+    void CentreOnScreen();
+
+    std::unique_ptr<Ui::frmMain> ui_;
+    TQtControls controls_;
+    QTimer* tmrElapsedTimeTicker_ = nullptr;
+    QWidget* progressPanel_ = nullptr;  // panel 0 of the status bar
+    TStartupThread* StartupThread = nullptr;  // not owning
+};
+
+}  // namespace orvella

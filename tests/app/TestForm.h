@@ -1,0 +1,55 @@
+#pragma once
+// TfrmMain with its settings in a test folder, an empty drive table, a folder
+// picker that answers what the test says, and workers that open no file manager.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+
+#include "app/uMainForm.h"
+#include "versioninfo/ApFileVersionInformation.h"
+
+namespace orvella::test {
+
+class TTestForm : public TfrmMain {
+public:
+    TTestForm(const std::filesystem::path& folder, std::vector<std::string> imageFiles = {})
+        : TfrmMain(std::move(imageFiles)), folder_(folder) {
+        std::filesystem::create_directories(folder / "sys");
+        DriveTableRoots.SysClassBlock = (folder / "sys").string();
+        DriveTableRoots.DevFolder = (folder / "dev").string();
+        DriveTableRoots.DiskByLabel = (folder / "by-label").string();
+    }
+    std::optional<std::string> FolderAnswer;
+
+protected:
+    std::string SettingsFileName() const override { return (folder_ / "settings.ini").string(); }
+    std::optional<std::string> BrowseForFolder(const std::string&) override { return FolderAnswer; }
+    // The window's own file, where the test program would read its own.
+    TApFileVersionInformation ReadOwnVersion() const override {
+        return ReadVersionInformation(std::string(ORVELLA_BUILD_DIR) + "/orvella", {"Last Compile"});
+    }
+    TRecoveryThread* CreateRecoveryThread() override {
+        TRecoveryThread* worker = TfrmMain::CreateRecoveryThread();
+        worker->OpenFolderWhenDone = false;
+        return worker;
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
+// Handles events until done() or ten seconds have passed.
+inline bool ProcessUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 10000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+}  // namespace orvella::test

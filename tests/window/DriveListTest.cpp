@@ -1,0 +1,131 @@
+// The drive list: captions by the letter rule, image files as further
+// drives, and the last item that asks for one.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "FakeForm.h"
+#include "window/DriveList.h"
+
+using namespace orvella;
+using namespace orvella::test;
+namespace fs = std::filesystem;
+
+TEST(DriveCaption, MovesTheLetterPartToTheFront) {
+    const struct {
+        const char* displayName;
+        const char* caption;
+    } rows[] = {
+        {"Removable Disk (E:)", "[E:] Removable Disk "},
+        {"SanDisk Ultra 31.9 GB (F:)", "[F:] SanDisk Ultra 31.9 GB "},
+        // The first ":)" is the letter's; a parenthesised part before it stays.
+        {"share (\\\\server) (Z:)", "[Z:] share (\\\\server) "},
+        {"(C:)", "[C:] "},
+        {"No letter here", "No letter here"},
+        {":) smile", ":) smile"},
+        {"x:) odd", "x:) odd"},
+        {"Kamera \xC3\xBC 2.0 GB (G:)", "[G:] Kamera \xC3\xBC 2.0 GB "},
+    };
+    for (const auto& row : rows) EXPECT_EQ(DriveCaption(row.displayName), row.caption) << row.displayName;
+}
+
+TEST(DriveList, LettersRunOnFromTheLastDriveAndStopAfterZ) {
+    EXPECT_EQ(NextFreeLetter({}), "C:");
+    std::vector<TDriveEntry> entries(2);
+    entries[0].Letter = "C:";
+    entries[1].Letter = "F:";
+    EXPECT_EQ(NextFreeLetter(entries), "G:");
+    entries[1].Letter = "Z:";
+    EXPECT_EQ(NextFreeLetter(entries), "");
+}
+
+struct DriveListFixture : ::testing::Test {
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) / ("orvella_drivelist_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string MakeFile(const std::string& name, size_t size) {
+        std::ofstream(dir / name, std::ios::binary) << std::string(size, '\0');
+        return (dir / name).string();
+    }
+    static std::vector<TDriveEntry> TwoDrives() {
+        std::vector<TDriveEntry> drives(2);
+        drives[0] = {"C:", "/dev/sda", "WDC Disk 500.1 GB (C:)", 500107862016ULL, TDriveKind::HardDisk};
+        drives[1] = {"D:", "/dev/sdb1", "CARD 1.9 GB (D:)", 1939865600ULL, TDriveKind::Removable};
+        return drives;
+    }
+    fs::path dir;
+};
+
+TEST_F(DriveListFixture, ImagesFollowTheDrivesAndTheLastItemPicksAFile) {
+    const std::string image = MakeFile("card.img", 3000000);
+    TFakeForm form((dir / "settings.ini").string(), {image, (dir / "missing.img").string()});
+    form.FormCreate();
+    form.RecreateDriveList(TwoDrives());
+
+    const TFakeControl& combo = form.Fake("cbbRecoverDrive");
+    EXPECT_EQ(combo.items, (std::vector<std::string>{"[C:] WDC Disk 500.1 GB ", "[D:] CARD 1.9 GB ",
+                                                     "[E:] card.img " + FormatDriveSize(3000000) + " ",
+                                                     TMainWindow::kImageFileItem}));
+    EXPECT_EQ(combo.icons, (std::vector<std::string>{"drive-harddisk", "drive-removable-media-usb",
+                                                     "application-x-raw-disk-image", "document-open"}));
+    EXPECT_EQ(combo.itemIndex, 0);
+    EXPECT_TRUE(form.Fake("btnRecover").enabled);
+    EXPECT_EQ(form.SelectedDrive()->DevicePath, "/dev/sda");
+
+    // The user picks the last item: a new image is added before it and selected.
+    const std::string second = MakeFile("second.dd", 1000);
+    form.ImageFileAnswers = {second};
+    form.Fake("cbbRecoverDrive").itemIndex = 3;
+    form.cbbRecoverDriveSelect();
+    EXPECT_EQ(combo.items.size(), 5u);
+    EXPECT_EQ(combo.itemIndex, 3);
+    EXPECT_EQ(combo.items[3], "[F:] second.dd " + FormatDriveSize(1000) + " ");
+    EXPECT_EQ(form.SelectedDrive()->DevicePath, second);
+
+    // Picked again: the listed item is selected, nothing is added.
+    form.ImageFileAnswers = {second};
+    form.Fake("cbbRecoverDrive").itemIndex = 4;
+    form.cbbRecoverDriveSelect();
+    EXPECT_EQ(combo.items.size(), 5u);
+    EXPECT_EQ(combo.itemIndex, 3);
+
+    // Cancelled: the earlier selection comes back.
+    form.Fake("cbbRecoverDrive").itemIndex = 1;
+    form.cbbRecoverDriveSelect();
+    form.Fake("cbbRecoverDrive").itemIndex = 4;
+    form.cbbRecoverDriveSelect();
+    EXPECT_EQ(combo.itemIndex, 1);
+    EXPECT_TRUE(form.MessageBoxes.empty());
+}
+
+TEST_F(DriveListFixture, NoDrivesLeavesNothingSelectedAndTheButtonEnabled) {
+    TFakeForm form((dir / "settings.ini").string());
+    form.FormCreate();
+    form.RecreateDriveList({});
+    EXPECT_EQ(form.Fake("cbbRecoverDrive").items, std::vector<std::string>{TMainWindow::kImageFileItem});
+    EXPECT_EQ(form.Fake("cbbRecoverDrive").itemIndex, -1);
+    EXPECT_TRUE(form.Fake("btnRecover").enabled);
+    // A click with nothing selected asks for nothing.
+    form.btnRecoverOnClick();
+    EXPECT_TRUE(form.FolderPrompts.empty());
+}
+
+TEST_F(DriveListFixture, AnImageThatCannotBeOpenedIsReportedAndNotListed) {
+    TFakeForm form((dir / "settings.ini").string());
+    form.FormCreate();
+    form.RecreateDriveList(TwoDrives());
+    form.ImageFileAnswers = {dir.string()};  // a folder, not an image
+    form.Fake("cbbRecoverDrive").itemIndex = 2;
+    form.cbbRecoverDriveSelect();
+    ASSERT_EQ(form.MessageBoxes.size(), 1u);
+    EXPECT_EQ(form.MessageBoxes[0].Caption, "Important notice.");
+    EXPECT_EQ(form.MessageBoxes[0].Text.rfind("Please check the disk. The drive can't be read! (", 0), 0u);
+    EXPECT_EQ(form.Fake("cbbRecoverDrive").items.size(), 3u);
+    EXPECT_EQ(form.Fake("cbbRecoverDrive").itemIndex, 0);
+}

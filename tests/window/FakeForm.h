@@ -1,0 +1,109 @@
+#pragma once
+// A form without a toolkit: the window's controls as records, scripted
+// answers for the folder picker and the message box, and a clock the test
+// sets. The main thread is the test's own, reached through a queue it pumps.
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/MainThreadQueue.h"
+#include "window/MainWindow.h"
+
+namespace orvella::test {
+
+struct TFakeControl : IControl {
+    TFakeControl(std::string name, TControlKind kind) : name(std::move(name)), kind(kind) {}
+    std::string Name() const override { return name; }
+    TControlKind Kind() const override { return kind; }
+    std::string Caption() const override { return caption; }
+    void SetCaption(const std::string& text) override { caption = text; }
+    std::string Hint() const override { return hint; }
+    void SetHint(const std::string& text) override { hint = text; }
+    std::vector<std::string> Items() const override { return items; }
+    void SetItems(const std::vector<std::string>& texts) override { items = texts; }
+    void SetItemIcons(const std::vector<std::string>& names) override { icons = names; }
+    int ItemIndex() const override { return itemIndex; }
+    void SetItemIndex(int index) override { itemIndex = index; }
+    bool Checked() const override { return checked; }
+    void SetChecked(bool value) override { checked = value; }
+    int Position() const override { return position; }
+    void SetPosition(int value) override { position = value; }
+    bool Enabled() const override { return enabled; }
+    void SetEnabled(bool value) override { enabled = value; }
+    bool Visible() const override { return visible; }
+    void SetVisible(bool value) override { visible = value; }
+    int Width() const override { return width; }
+    void SetWidth(int value) override { width = value; }
+    std::vector<IControl*> Children() const override { return {}; }
+
+    std::string name;
+    TControlKind kind;
+    std::string caption, hint;
+    std::vector<std::string> items, icons;
+    int itemIndex = -1, position = 0, width = 0;
+    bool checked = false, enabled = true, visible = true;
+};
+
+struct TMessageBoxCall {
+    std::string Text, Caption;
+    TMessageButtons Buttons;
+    std::thread::id Thread;
+};
+
+class TFakeForm : public TMainWindow {
+public:
+    explicit TFakeForm(std::string settingsFile, std::vector<std::string> imageFiles = {});
+    ~TFakeForm() override;
+
+    IControl& Control(const std::string& name) override;
+    TFakeControl& Fake(const std::string& name);
+
+    // Runs queued worker calls until done() or a few seconds have passed.
+    bool PumpUntil(const std::function<bool()>& done);
+
+    // Scripted answers, taken from the front.
+    std::deque<std::optional<std::string>> FolderAnswers;
+    std::deque<std::optional<std::string>> ImageFileAnswers;
+    std::deque<bool> MessageBoxAnswers;
+    std::vector<TMessageBoxCall> MessageBoxes;
+    std::vector<std::string> FolderPrompts;
+    std::vector<std::string> Errors;
+    std::vector<std::string> FoldersOnDrive;  // folders the same-drive rule refuses
+    std::function<TRecoveryThread*(IRecoveryWindow&)> WorkerFactory;
+    int WorkersCreated = 0;
+    double Clock = 100000;
+    bool StartupThreadStarted = false;
+
+protected:
+    std::optional<std::string> BrowseForFolder(const std::string& prompt) override;
+    std::optional<std::string> BrowseForImageFile(const std::string& prompt) override;
+    bool MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) override;
+    bool FontInstalled(const std::string&) override { return false; }
+    void ApplyTypeface(const std::string&) override {}
+    int TextWidth(const std::string& text) override { return 8 * static_cast<int>(text.size()); }
+    void PlaceProgressBarInStatusBar() override {}
+    void ShowApplicationIcon() override {}
+    void StartupThreadStart() override { StartupThreadStarted = true; }
+    void ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) override;
+    void Quit() override {}
+    void ShowError(const std::string& text) override { Errors.push_back(text); }
+    double Now() const override { return Clock; }
+    std::string SettingsFileName() const override { return settingsFile_; }
+    TApFileVersionInformation ReadOwnVersion() const override;
+    TRecoveryThread* CreateRecoveryThread() override;
+    bool FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive) override;
+
+private:
+    std::string settingsFile_;
+    std::map<std::string, std::unique_ptr<TFakeControl>> controls_;
+    TMainThreadQueue mainThread_;
+};
+
+}  // namespace orvella::test

@@ -1,0 +1,212 @@
+// Starting, following and cancelling a scan through the window's rules.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "FakeForm.h"
+#include "support/JpegBuilder.h"
+
+using namespace orvella;
+using namespace orvella::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A worker that waits at the open until the test lets it go.
+class TGatedWorker : public TRecoveryThread {
+public:
+    TGatedWorker(IRecoveryWindow& window, std::atomic<bool>& gate) : TRecoveryThread(true, window), gate_(gate) {}
+
+protected:
+    uint8_t OpenVolume() override {
+        while (!gate_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return TRecoveryThread::OpenVolume();
+    }
+
+private:
+    std::atomic<bool>& gate_;
+};
+
+struct RecoveryFixture : ::testing::Test {
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) / ("orvella_control_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "out");
+        std::mt19937_64 rng(7);
+        pictures = {MakeJpeg(TStartSegment::Exif, 5000, rng), MakeJpeg(TStartSegment::Jfif, 3000, rng)};
+        image = (dir / "card.img").string();
+        const TBytes bytes = Concat({QuietBytes(2048, rng), pictures[0], TBytes(1000, 0), pictures[1], QuietBytes(900, rng)});
+        std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        form = std::make_unique<TFakeForm>((dir / "settings.ini").string(), std::vector<std::string>{image});
+        form->FormCreate();
+        form->RecreateDriveList({});
+    }
+    void TearDown() override {
+        form.reset();
+        fs::remove_all(dir);
+    }
+    TFakeControl& C(const std::string& name) { return form->Fake(name); }
+    bool WaitForEnd() { return form->PumpUntil([&] { return !form->WorkerAlive(); }); }
+    static TBytes FileBytes(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return TBytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir;
+    std::string image;
+    std::vector<TBytes> pictures;
+    std::unique_ptr<TFakeForm> form;
+};
+
+}  // namespace
+
+TEST_F(RecoveryFixture, AFolderOnTheScannedDriveIsRefusedUntilTheUserGivesUp) {
+    const std::string onDrive = (dir / "on-drive").string();
+    form->FoldersOnDrive = {onDrive};
+    form->FolderAnswers = {onDrive, onDrive};
+    form->MessageBoxAnswers = {true, false};  // OK asks again, Cancel gives up
+    form->btnRecoverOnClick();
+
+    EXPECT_EQ(form->FolderPrompts, std::vector<std::string>(2, "Select a folder to save the restored images."));
+    ASSERT_EQ(form->MessageBoxes.size(), 2u);
+    EXPECT_EQ(form->MessageBoxes[0].Text,
+              "Please select a folder on a different drive!\r\n"
+              "You can't save the files to the same drive they get recovered from.");
+    EXPECT_EQ(form->MessageBoxes[0].Caption, "Important notice.");
+    EXPECT_EQ(form->MessageBoxes[0].Buttons, TMessageButtons::mbOKCancel);
+    EXPECT_EQ(form->WorkersCreated, 0);
+    EXPECT_FALSE(C("pnl2").visible);
+    EXPECT_EQ(C("btnRecover").caption, "Find my Pictures");
+
+    // Asked again after OK, a folder elsewhere starts the scan.
+    form->FolderAnswers = {onDrive, (dir / "out").string()};
+    form->MessageBoxAnswers = {true};
+    form->btnRecoverOnClick();
+    EXPECT_EQ(form->WorkersCreated, 1);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(FileBytes(dir / "out" / "1.jpg"), pictures[0]);
+}
+
+TEST_F(RecoveryFixture, TheWorkerGetsTheOptionsAsTheControlsShowThem) {
+    const struct {
+        bool cam, app, shutdown;
+        int sort;
+        uint8_t filter;
+    } rows[] = {
+        {false, false, false, 0, 1},
+        {true, false, false, 1, 2},
+        {false, true, false, 3, 4},
+        {true, true, true, 2, 6},
+    };
+    for (const auto& row : rows) {
+        std::atomic<bool> gate{false};
+        TGatedWorker* started = nullptr;
+        form->WorkerFactory = [&](IRecoveryWindow& window) { return started = new TGatedWorker(window, gate); };
+        C("chkCam").checked = row.cam;
+        C("chkApp").checked = row.app;
+        C("chkShutdown").checked = row.shutdown;
+        C("grpSort").itemIndex = row.sort;
+        form->FolderAnswers = {(dir / "out").string()};
+        form->btnRecoverOnClick();
+        ASSERT_NE(started, nullptr);
+        EXPECT_EQ(started->SourcePath, image);
+        EXPECT_EQ(started->TargetFolder, (dir / "out").string() + "/");
+        EXPECT_EQ(started->SourceFilter, row.filter);
+        EXPECT_EQ(started->SortMode, row.sort);
+        EXPECT_EQ(started->ShutdownWhenDone.load(), row.shutdown);
+        EXPECT_EQ(C("btnRecover").caption, "Cancel");
+        EXPECT_TRUE(C("btnRecover").enabled);
+        EXPECT_TRUE(C("pnl2").visible);
+        EXPECT_EQ(C("lblElapsedTime").caption, "Estimating...");
+        // Power-off is never wanted by a test: cancel before the worker opens.
+        started->ShutdownWhenDone = false;
+        form->btnRecoverOnClick();
+        gate = true;
+        ASSERT_TRUE(WaitForEnd());
+    }
+}
+
+TEST_F(RecoveryFixture, ACompletedScanShowsTheFinalCountAndGivesTheButtonBack) {
+    form->FolderAnswers = {(dir / "out").string()};
+    form->btnRecoverOnClick();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(C("lblStatus").caption, " Recovery completed ");
+    EXPECT_EQ(C("sbMain").caption, "Recovery completed");
+    EXPECT_EQ(C("lblRestoredCount").caption, "2 ");
+    EXPECT_EQ(C("lblElapsedTime").caption, "0 h 0 m 0 s ");
+    EXPECT_EQ(C("pbMainProgress").position, 100);
+    EXPECT_FALSE(C("tmrElapsedTimeTicker").enabled);
+    EXPECT_EQ(C("btnRecover").caption, "Find my Pictures");
+    EXPECT_TRUE(C("btnRecover").enabled);
+    EXPECT_FALSE(form->RecoveryRunning);
+    EXPECT_EQ(form->RecoveryThread, nullptr);
+    EXPECT_EQ(FileBytes(dir / "out" / "2.jpg"), pictures[1]);
+}
+
+TEST_F(RecoveryFixture, CancelGivesTheStartRoleAtOnceButNoSecondScanBeforeTheFirstHasEnded) {
+    std::atomic<bool> gate{false};
+    form->WorkerFactory = [&](IRecoveryWindow& window) { return new TGatedWorker(window, gate); };
+    form->FolderAnswers = {(dir / "out").string(), (dir / "out").string()};
+    form->btnRecoverOnClick();
+    ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
+    EXPECT_TRUE(C("tmrElapsedTimeTicker").enabled);
+    EXPECT_EQ(C("lblStatus").caption, " Recovering... ");
+
+    form->btnRecoverOnClick();  // the cancel role
+    EXPECT_EQ(C("btnRecover").caption, "Find my Pictures");
+    EXPECT_FALSE(C("btnRecover").enabled);
+    EXPECT_EQ(C("lblStatus").caption, " Aborting recovery operation... ");
+    EXPECT_EQ(C("sbMain").caption, "Aborting recovery operation...");
+
+    form->btnRecoverOnClick();  // a click that slips through starts nothing
+    EXPECT_EQ(form->WorkersCreated, 1);
+    EXPECT_EQ(form->FolderPrompts.size(), 1u);
+
+    gate = true;
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(C("lblStatus").caption, " Operation aborted. ");
+    EXPECT_EQ(C("pbMainProgress").position, 0);
+    EXPECT_TRUE(C("btnRecover").enabled);
+    EXPECT_FALSE(fs::exists(dir / "out" / "1.jpg"));
+}
+
+TEST_F(RecoveryFixture, AnUnreadableDriveIsReportedInABoxOnTheWindowsThread) {
+    form->WorkerFactory = [&](IRecoveryWindow& window) {
+        auto* worker = new TRecoveryThread(true, window);
+        worker->OpenFolderWhenDone = false;
+        return worker;
+    };
+    form->FolderAnswers = {(dir / "out").string()};
+    form->btnRecoverOnClick();
+    fs::remove(image);  // the image vanishes before the worker opens it
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(form->MessageBoxes.size(), 1u);
+    EXPECT_EQ(form->MessageBoxes[0].Caption, "Important notice.");
+    EXPECT_EQ(form->MessageBoxes[0].Text.rfind("Please check the disk. The drive can't be read! (", 0), 0u);
+    EXPECT_EQ(form->MessageBoxes[0].Buttons, TMessageButtons::mbOK);
+    EXPECT_EQ(form->MessageBoxes[0].Thread, std::this_thread::get_id());
+    EXPECT_EQ(C("lblStatus").caption, " Operation aborted. ");
+}
+
+TEST_F(RecoveryFixture, ClosingDuringAScanStopsItAndWaitsForItsEnd) {
+    std::atomic<bool> gate{false};
+    form->WorkerFactory = [&](IRecoveryWindow& window) { return new TGatedWorker(window, gate); };
+    form->FolderAnswers = {(dir / "out").string()};
+    form->btnRecoverOnClick();
+    ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate = true;
+    });
+    form->FormDestroy();
+    release.join();
+    EXPECT_FALSE(form->WorkerAlive());
+    EXPECT_EQ(C("lblStatus").caption, " Operation aborted. ");
+    EXPECT_TRUE(fs::exists(dir / "settings.ini"));
+    EXPECT_FALSE(fs::exists(dir / "out" / "1.jpg"));
+}

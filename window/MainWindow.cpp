@@ -1,0 +1,417 @@
+#include "window/MainWindow.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "base/Exceptions.h"
+#include "i18n/TranslateText.h"
+#include "platform/DriveIdentity.h"
+#include "platform/SettingsLocation.h"
+#include "platform/Shell.h"
+#include "recovery/TimeRemaining.h"
+#include "window/DriveList.h"
+
+#ifndef ORVELLA_MAKER_ADDRESS
+#define ORVELLA_MAKER_ADDRESS "https://orvella.example"
+#endif
+
+namespace orvella {
+
+namespace {
+
+constexpr const char* kMain = "main";
+
+std::string UpperCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+// Clears a busy flag however the tick ends.
+struct TBusyGuard {
+    explicit TBusyGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TBusyGuard() { flag_ = false; }
+    bool& flag_;
+};
+
+}  // namespace
+
+TMainWindow::TMainWindow(std::vector<std::string> imageFiles) : imageFiles_(std::move(imageFiles)) {}
+
+TMainWindow::~TMainWindow() = default;
+
+std::string TMainWindow::MakerAddress() { return ORVELLA_MAKER_ADDRESS; }
+
+// ---------------------------------------------------------------- start-up
+
+void TMainWindow::FormCreate() {
+    // A failing step ends the start-up where it is; the window still opens.
+    try {
+        RunStartupSteps();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+void TMainWindow::RunStartupSteps() {
+    LanguageName = "ENGLISH";
+    MaxItemHeight = 0;
+
+    SettingsFile = std::make_unique<TMemIniFile>(SettingsFileName());
+
+    // LANGUAGE STEP: the text tables of the language packs are created here.
+    LanguageList.clear();
+
+    FontName = "Arial Unicode MS";
+    if (!FontInstalled(FontName)) FontName = FontInstalled("Arial") ? "Arial" : "Tahoma";
+    ApplyTypeface(FontName);
+
+    // LANGUAGE STEP: the language selector ignores its events from here,
+    // LoadLanguageList fills it, readLanguage applies the stored language,
+    // and the selector listens again.
+    readLanguage();
+
+    StartupThreadStart();
+    VersionInfo = ReadOwnVersion();
+    DoUpdate();
+    PlaceProgressBarInStatusBar();
+    ShowApplicationIcon();
+
+    IControl& version = Control("lblVersion");
+    version.SetCaption(version.Caption() + " " + VersionInfo.FileVersion);
+
+    bool wasEnabled = false;
+    for (const char* privilege :
+         {"SeBackupPrivilege", "SeRestorePrivilege", "SeShutdownPrivilege", "SeManageVolumePrivilege"})
+        SetPrivilege(privilege, true, wasEnabled);
+
+    LoadOption(Control("chkCam"));
+    LoadOption(Control("chkApp"));
+    LoadOption(Control("grpSort"));
+}
+
+unsigned TMainWindow::SetPrivilege(const std::string&, bool, bool& wasEnabled) {
+    wasEnabled = true;
+    return 0;
+}
+
+void TMainWindow::readLanguage() {
+    LanguageName = UpperCase(SettingsFile->ReadString(kMain, "Language", ""));
+    const auto offered = [this] {
+        return std::any_of(LanguageList.begin(), LanguageList.end(),
+                           [this](const std::string& name) { return UpperCase(name) == LanguageName; });
+    };
+    // LANGUAGE STEP: a name that is not offered falls back to the system's
+    // language before English.
+    if (!offered()) LanguageName = "ENGLISH";
+    // LANGUAGE STEP: the selector shows LanguageName.
+    SettingsFile->WriteString(kMain, "Language", LanguageName);
+    WriteSettings();
+    // LANGUAGE STEP: the pack's [strings], [captions] and [hints] replace the
+    // tables and are written into the controls; the pack's scale sets the font size.
+    Control("btnRecover").SetWidth(TextWidth(TranslateText("Find my Pictures")) + 40);
+    Control("sbMain").SetCaption("");
+}
+
+void TMainWindow::DoUpdate() {
+    // UPDATE STEP: the update check starts here with VersionInfo.FileVersion
+    // and the program's folder.
+}
+
+void TMainWindow::FormDestroy() {
+    if (workerAlive_ && RecoveryThread != nullptr) {
+        // Wait for the worker's end, so that the picture being written is
+        // finished or dropped whole and the volume is closed.
+        RecoveryThread->AbortRequested = true;
+        RecoveryThread->Terminate();
+        ProcessEventsUntil([this] { return !workerAlive_; }, CloseWaitTime);
+    } else {
+        RecoveryThread = nullptr;
+    }
+    if (SettingsFile) {
+        WriteSettings();
+        SettingsFile.reset();
+    }
+}
+
+void TMainWindow::SurfTo(const std::string& address) { OpenAddress(address); }
+
+void TMainWindow::urlClick() { SurfTo(MakerAddress() + "/"); }
+
+void TMainWindow::OpenAddress(const std::string& address) { StartDetached({"xdg-open", address}); }
+
+double TMainWindow::Now() const {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string TMainWindow::SettingsFileName() const { return orvella::SettingsFileName(); }
+
+TApFileVersionInformation TMainWindow::ReadOwnVersion() const { return ReadVersionInformation("", {"Last Compile"}); }
+
+// ---------------------------------------------------------------- drive list
+
+void TMainWindow::RecreateDriveList(const std::vector<TDriveEntry>& drives) {
+    IControl& button = Control("btnRecover");
+    button.SetEnabled(false);
+    FillDriveCombo(Control("cbbRecoverDrive"), drives);
+    button.SetEnabled(true);
+}
+
+void TMainWindow::FillDriveCombo(IControl&, const std::vector<TDriveEntry>& drives) {
+    driveItems_.clear();
+    std::vector<TDriveEntry> lettered = drives;
+    for (const TDriveEntry& drive : drives) driveItems_.push_back({drive, false});
+    // Image files named on the command line follow the drives with the next
+    // letters; one that cannot be examined was reported at start and is left out.
+    for (const std::string& path : imageFiles_) {
+        try {
+            lettered.push_back(ImageFileEntry(path, NextFreeLetter(lettered)));
+            driveItems_.push_back({lettered.back(), false});
+        } catch (const EOSError&) {
+        }
+    }
+    driveItems_.push_back({{}, true});
+    ShowDriveItems(driveItems_.size() > 1 ? 0 : -1);
+}
+
+void TMainWindow::ShowDriveItems(int selected) {
+    std::vector<std::string> captions, icons;
+    for (const TDriveItem& item : driveItems_) {
+        captions.push_back(item.PicksImageFile ? TranslateText(kImageFileItem) : DriveCaption(item.Drive.DisplayName));
+        icons.push_back(item.PicksImageFile ? "document-open" : DriveIconName(item.Drive.Kind));
+    }
+    IControl& combo = Control("cbbRecoverDrive");
+    combo.SetItems(captions);
+    combo.SetItemIcons(icons);
+    combo.SetItemIndex(selected);
+    lastDriveIndex_ = selected;
+}
+
+void TMainWindow::cbbRecoverDriveSelect() {
+    IControl& combo = Control("cbbRecoverDrive");
+    const int index = combo.ItemIndex();
+    if (index < 0 || index >= static_cast<int>(driveItems_.size())) return;
+    if (!driveItems_[static_cast<size_t>(index)].PicksImageFile) {
+        lastDriveIndex_ = index;
+        return;
+    }
+    const auto path = BrowseForImageFile(TranslateText("Select a disk image file"));
+    if (path)
+        AddImageItem(*path);
+    else
+        combo.SetItemIndex(lastDriveIndex_);
+}
+
+void TMainWindow::AddImageItem(const std::string& path) {
+    std::vector<TDriveEntry> lettered;
+    for (size_t i = 0; i < driveItems_.size(); ++i) {
+        if (driveItems_[i].PicksImageFile) continue;
+        if (driveItems_[i].Drive.DevicePath == path) {
+            ShowDriveItems(static_cast<int>(i));  // already listed
+            return;
+        }
+        lettered.push_back(driveItems_[i].Drive);
+    }
+    try {
+        const TDriveEntry entry = ImageFileEntry(path, NextFreeLetter(lettered));
+        driveItems_.insert(driveItems_.end() - 1, {entry, false});
+        ShowDriveItems(static_cast<int>(driveItems_.size()) - 2);
+    } catch (const EOSError& e) {
+        MessageBox(TranslateText("Please check the disk. The drive can't be read!") + " (" + e.SystemText() + ")",
+                   TranslateText("Important notice."), TMessageButtons::mbOK);
+        Control("cbbRecoverDrive").SetItemIndex(lastDriveIndex_);
+    }
+}
+
+std::optional<TDriveEntry> TMainWindow::SelectedDrive() {
+    const int index = Control("cbbRecoverDrive").ItemIndex();
+    if (index < 0 || index >= static_cast<int>(driveItems_.size())) return std::nullopt;
+    const TDriveItem& item = driveItems_[static_cast<size_t>(index)];
+    if (item.PicksImageFile) return std::nullopt;
+    return item.Drive;
+}
+
+// ---------------------------------------------------------------- recovery control
+
+void TMainWindow::btnRecoverClick() {
+    // One worker at a time: a cancelled one may still be finishing.
+    if (workerAlive_) return;
+    const auto drive = SelectedDrive();
+    if (!drive) return;
+    const auto folder = AskForOutputFolder(*drive);
+    if (folder) StartRecovery(*drive, *folder);
+}
+
+// Asks until the user gives a folder off the scanned drive or gives up.
+std::optional<std::string> TMainWindow::AskForOutputFolder(const TDriveEntry& drive) {
+    for (;;) {
+        const auto folder = BrowseForFolder(TranslateText("Select a folder to save the restored images."));
+        if (!folder) return std::nullopt;
+        if (!FolderIsOnScannedDrive(*folder, drive)) return folder;
+        const bool again =
+            MessageBox(TranslateText("Please select a folder on a different drive!") + "\r\n" +
+                           TranslateText("You can't save the files to the same drive they get recovered from."),
+                       TranslateText("Important notice."), TMessageButtons::mbOKCancel);
+        if (!again) return std::nullopt;
+    }
+}
+
+bool TMainWindow::FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive) {
+    return FolderIsOnSourceDrive(folder, drive.DevicePath);
+}
+
+TRecoveryThread* TMainWindow::CreateRecoveryThread() {
+    auto* worker = new TRecoveryThread(true, *this);
+    worker->FreeOnTerminate = true;
+    return worker;
+}
+
+void TMainWindow::StartRecovery(const TDriveEntry& drive, const std::string& folder) {
+    IControl& button = Control("btnRecover");
+    button.SetEnabled(false);
+    TickBusy = false;
+
+    TRecoveryThread* worker = CreateRecoveryThread();
+    RecoveryThread = worker;
+    worker->SourcePath = drive.DevicePath;
+    worker->TargetFolder = folder + "/";
+    worker->ShutdownWhenDone = Control("chkShutdown").Checked();
+    uint8_t filter = 1;
+    if (Control("chkCam").Checked()) filter = 2;
+    if (Control("chkApp").Checked()) filter = (filter & 1) != 0 ? 4 : filter | 4;
+    worker->SourceFilter = filter;
+    IControl& sort = Control("grpSort");
+    if (sort.ItemIndex() < 0) SetOptionIndex(sort, 2);
+    worker->SortMode = static_cast<uint8_t>(sort.ItemIndex());
+    // The worker's last act, on the main thread: from here on it is gone.
+    worker->OnTerminate = [this] { OnWorkerEnded(); };
+    workerAlive_ = true;
+    worker->Start();
+
+    Control("lblElapsedTime").SetCaption(TranslateText("Estimating..."));
+    recoverButtonHandler_ = &TMainWindow::btnCancelClick;
+    button.SetCaption(TranslateText("Cancel"));
+    button.SetEnabled(true);
+    Control("pnl2").SetVisible(true);
+}
+
+void TMainWindow::btnCancelClick() {
+    ResetRecoverButton();
+    // The start role shows at once, but a new scan waits for this one's end.
+    Control("btnRecover").SetEnabled(false);
+    if (RecoveryThread != nullptr) RecoveryThread->AbortRequested = true;
+    UpdateRecoveryStatus("Aborting recovery operation...");
+    if (RecoveryThread != nullptr) RecoveryThread->Terminate();
+}
+
+void TMainWindow::OnWorkerEnded() {
+    workerAlive_ = false;
+    RecoveryThread = nullptr;
+    if (recoverButtonHandler_ == &TMainWindow::btnRecoverClick) Control("btnRecover").SetEnabled(true);
+}
+
+void TMainWindow::chkShutdownClick() {
+    if (RecoveryRunning && RecoveryThread != nullptr)
+        RecoveryThread->ShutdownWhenDone = Control("chkShutdown").Checked();
+}
+
+void TMainWindow::tmrElapsedTimeTickerTimer() {
+    if (TickBusy) return;
+    TBusyGuard busy(TickBusy);
+    if (RecoveryThread != nullptr)
+        Control("lblRestoredCount").SetCaption(std::to_string(RecoveryThread->RestoredCount.load()) + " ");
+    // Whole seconds; a clock set back gives no time at all rather than a negative one.
+    const long long elapsed = std::max(0LL, static_cast<long long>(std::floor(Now() - ScanStartTime)));
+    const auto remaining = EstimateRemainingSeconds(elapsed, ProgressPercent);
+    if (remaining) Control("lblElapsedTime").SetCaption(FormatTimeRemaining(*remaining));
+}
+
+void TMainWindow::StartTimer() {
+    ScanStartTime = Now();
+    unreadableSectors_ = 0;
+    Control("tmrElapsedTimeTicker").SetEnabled(true);
+}
+
+void TMainWindow::StopTimer() {
+    Control("tmrElapsedTimeTicker").SetEnabled(false);
+    tmrElapsedTimeTickerTimer();
+}
+
+void TMainWindow::UpdateRecoveryStatus(const std::string& text, const std::string& detail) {
+    std::string caption = " " + TranslateText(text);
+    if (!detail.empty()) caption += ": " + detail;
+    if (unreadableSectors_ != 0)
+        caption += " (" + std::to_string(unreadableSectors_) + " " +
+                   TranslateText("unreadable sectors were read as zeros") + ")";
+    Control("lblStatus").SetCaption(caption + " ");
+    UpdateStatus(text);
+}
+
+void TMainWindow::UpdateStatus(const std::string& text) { Control("sbMain").SetCaption(TranslateText(text)); }
+
+void TMainWindow::ResetRecoverButton() {
+    recoverButtonHandler_ = &TMainWindow::btnRecoverClick;
+    Control("btnRecover").SetCaption(TranslateText("Find my Pictures"));
+}
+
+void TMainWindow::SetProgress(int position, long double percent) {
+    Control("pbMainProgress").SetPosition(position);
+    ProgressPercent = percent;
+}
+
+void TMainWindow::SetRecoveryRunning(bool running) { RecoveryRunning = running; }
+
+void TMainWindow::ReportUnreadableSectors(uint64_t count) { unreadableSectors_ = count; }
+
+// Called on the worker's thread; the box itself appears on the window's
+// thread, owned by the window, while the worker waits for it to close.
+void TMainWindow::ShowNotice(const std::string& caption, const std::string& text, const std::string& systemDetail) {
+    const std::string message = systemDetail.empty() ? text : text + " (" + systemDetail + ")";
+    TThread::Synchronize([&] { MessageBox(message, caption, TMessageButtons::mbOK); });
+}
+
+// ---------------------------------------------------------------- settings
+
+void TMainWindow::SaveOption(IControl& control) {
+    if (control.Kind() == TControlKind::ckCheckBox)
+        SettingsFile->WriteBool(kMain, control.Name(), control.Checked());
+    else if (control.Kind() == TControlKind::ckRadioGroup)
+        SettingsFile->WriteInteger(kMain, control.Name(), control.ItemIndex());
+    else
+        return;
+    WriteSettings();
+}
+
+void TMainWindow::LoadOption(IControl& control) {
+    if (control.Kind() == TControlKind::ckCheckBox) {
+        SetOptionChecked(control, SettingsFile->ReadBool(kMain, control.Name(), false));
+    } else if (control.Kind() == TControlKind::ckRadioGroup) {
+        const int last = static_cast<int>(control.Items().size()) - 1;
+        SetOptionIndex(control, std::clamp(SettingsFile->ReadInteger(kMain, control.Name(), 0), -1, last));
+    }
+}
+
+void TMainWindow::OptionClick(IControl& sender) { SaveOption(sender); }
+
+void TMainWindow::SetOptionChecked(IControl& control, bool checked) {
+    if (control.Checked() == checked) return;
+    control.SetChecked(checked);
+    OptionClick(control);
+}
+
+void TMainWindow::SetOptionIndex(IControl& control, int index) {
+    if (control.ItemIndex() == index) return;
+    control.SetItemIndex(index);
+    OptionClick(control);
+}
+
+// The store keeps a change that could not be written; the next write takes it along.
+void TMainWindow::WriteSettings() {
+    try {
+        SettingsFile->UpdateFile();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+}  // namespace orvella

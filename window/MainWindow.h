@@ -1,0 +1,160 @@
+#pragma once
+// TMainWindow: the rules of the main window, written once over named
+// controls (window/Controls.h) and a few toolkit services. A form derives
+// from it, gives it its controls and services, and forwards its events.
+// Everything here runs on the main thread, except ShowNotice, which the
+// recovery worker calls from its own thread.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/IniFile.h"
+#include "platform/DriveTable.h"
+#include "recovery/RecoveryThreadUnit.h"
+#include "recovery/RecoveryWindow.h"
+#include "versioninfo/ApFileVersionInformation.h"
+#include "window/Controls.h"
+
+namespace orvella {
+
+enum class TMessageButtons { mbOK, mbOKCancel };
+
+class TMainWindow : public IRecoveryWindow {
+public:
+    // Disk image files named on the command line, listed after the drives.
+    explicit TMainWindow(std::vector<std::string> imageFiles = {});
+    ~TMainWindow() override;
+
+    // --- the window's life ---
+    void FormCreate();
+    // Stops a running scan and waits a little for it, then writes the settings.
+    void FormDestroy();
+    void TerminateApp() { Quit(); }
+    void SurfTo(const std::string& address);
+    void urlClick();
+    // Process privileges of the design's system have no counterpart on Linux:
+    // raw devices need root as a whole, which the pkexec launcher gives. The
+    // switch therefore succeeds without doing anything (answers 0).
+    unsigned SetPrivilege(const std::string& name, bool enable, bool& wasEnabled);
+
+    // --- language and update (filled by the language packs and the updater) ---
+    void readLanguage();
+    void DoUpdate();
+
+    // --- drive list ---
+    // Runs on the main thread when the start-up worker has listed the drives.
+    void RecreateDriveList(const std::vector<TDriveEntry>& drives);
+    void FillDriveCombo(IControl& combo, const std::vector<TDriveEntry>& drives);
+    // The user picked an item of cbbRecoverDrive; the last one asks for an image file.
+    void cbbRecoverDriveSelect();
+    // The device behind the selected item, or nothing.
+    std::optional<TDriveEntry> SelectedDrive();
+    static constexpr const char* kImageFileItem = "Disk image file\xE2\x80\xA6";
+
+    // --- recovery control ---
+    // The click on btnRecover, handled by its current role.
+    void btnRecoverOnClick() { (this->*recoverButtonHandler_)(); }
+    void btnRecoverClick();
+    void btnCancelClick();
+    void chkShutdownClick();
+    void tmrElapsedTimeTickerTimer();
+    void UpdateStatus(const std::string& text);
+
+    // --- settings ---
+    void SaveOption(IControl& control);
+    void LoadOption(IControl& control);
+    void OptionClick(IControl& sender);
+    // Sets a check box or radio group from the program; a change counts as a click.
+    void SetOptionChecked(IControl& control, bool checked);
+    void SetOptionIndex(IControl& control, int index);
+
+    // --- IRecoveryWindow ---
+    void StartTimer() override;
+    void StopTimer() override;
+    void UpdateRecoveryStatus(const std::string& text, const std::string& detail = {}) override;
+    void ResetRecoverButton() override;
+    void SetProgress(int position, long double percent) override;
+    void SetRecoveryRunning(bool running) override;
+    void ReportUnreadableSectors(uint64_t count) override;
+    void ShowNotice(const std::string& caption, const std::string& text, const std::string& systemDetail) override;
+
+    // State the design names.
+    TRecoveryThread* RecoveryThread = nullptr;  // not owning; the worker frees itself
+    std::unique_ptr<TMemIniFile> SettingsFile;
+    TApFileVersionInformation VersionInfo;
+    std::vector<std::string> LanguageList;
+    std::string LanguageName = "ENGLISH";
+    std::string FontName;
+    int MaxItemHeight = 0;
+    long double ProgressPercent = 0;
+    bool RecoveryRunning = false;
+    bool TickBusy = false;
+    double ScanStartTime = 0;  // seconds on the clock of Now()
+
+    // Whether a worker exists that has not yet made its last call.
+    bool WorkerAlive() const { return workerAlive_; }
+    // The maker's web address; a build setting.
+    static std::string MakerAddress();
+
+protected:
+    // What the toolkit gives the rules.
+    virtual IControl& Control(const std::string& name) = 0;
+    virtual std::optional<std::string> BrowseForFolder(const std::string& prompt) = 0;
+    virtual std::optional<std::string> BrowseForImageFile(const std::string& prompt) = 0;
+    // Answers true for OK.
+    virtual bool MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) = 0;
+    virtual bool FontInstalled(const std::string& family) = 0;
+    // The window takes the typeface; the language selector too, at the
+    // window's size unless it is "Tahoma", which keeps the selector's own.
+    virtual void ApplyTypeface(const std::string& family) = 0;
+    // The width in pixels of text in the window's font.
+    virtual int TextWidth(const std::string& text) = 0;
+    virtual void PlaceProgressBarInStatusBar() = 0;
+    virtual void ShowApplicationIcon() = 0;
+    // Starts the drive enumeration worker, which calls RecreateDriveList.
+    virtual void StartupThreadStart() = 0;
+    // Handles the toolkit's events until done() or the timeout.
+    virtual void ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) = 0;
+    virtual void Quit() = 0;
+    // An error of a start-up step, in the toolkit's error box.
+    virtual void ShowError(const std::string& text) = 0;
+
+    // Overridable for tests.
+    virtual double Now() const;  // seconds, wall clock
+    virtual std::string SettingsFileName() const;
+    virtual TApFileVersionInformation ReadOwnVersion() const;
+    virtual TRecoveryThread* CreateRecoveryThread();
+    virtual void OpenAddress(const std::string& address);
+    // Whether writing into folder could overwrite the drive's own data.
+    virtual bool FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive);
+
+    // How long closing waits for a cancelled scan to finish its picture.
+    std::chrono::milliseconds CloseWaitTime{5000};
+
+private:
+    struct TDriveItem {
+        TDriveEntry Drive;
+        bool PicksImageFile = false;  // the "Disk image file..." item
+    };
+
+    void RunStartupSteps();
+    std::optional<std::string> AskForOutputFolder(const TDriveEntry& drive);
+    void StartRecovery(const TDriveEntry& drive, const std::string& folder);
+    void OnWorkerEnded();
+    void ShowDriveItems(int selected);
+    void AddImageItem(const std::string& path);
+    void WriteSettings();
+
+    std::vector<std::string> imageFiles_;
+    std::vector<TDriveItem> driveItems_;
+    int lastDriveIndex_ = -1;
+    void (TMainWindow::*recoverButtonHandler_)() = &TMainWindow::btnRecoverClick;
+    bool workerAlive_ = false;
+    uint64_t unreadableSectors_ = 0;
+};
+
+}  // namespace orvella
