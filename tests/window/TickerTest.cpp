@@ -37,14 +37,14 @@ TEST_F(TickerFixture, TimeRemainingTable) {
         {60, 25, "0 h 3 m 0 s "},
         {90, 50, "0 h 1 m 30 s "},
         {90.9, 50, "0 h 1 m 30 s "},         // milliseconds are dropped
-        {10000, 10, "1 h 0 m 0 s "},         // 25 hours: the hours wrap, no days
-        {3600, 1, "3 h 0 m 0 s "},           // 99 hours wrap to 3
+        {10000, 10, "25 h 0 m 0 s "},        // a large disk: hours do not wrap at a day
+        {3600, 1, "99 h 0 m 0 s "},
         {60, 100, "0 h 0 m 0 s "},
         {60, 130, "0 h 0 m 0 s "},           // past 100 percent: never negative
         {1, 3, "0 h 0 m 32 s "},             // 32.33 rounds down
         {5, 8, "0 h 0 m 58 s "},             // 57.5 rounds to the even neighbour
         {60, 0, "Estimating..."},            // nothing to estimate yet
-        {-30, 50, "0 h 0 m 0 s "},           // a clock set back gives no time at all
+        {-30, 50, "Estimating..."},           // a clock set back gives no estimate
     };
     for (const auto& row : rows) EXPECT_EQ(TickAt(row.elapsed, row.percent), row.label) << row.elapsed << " s at " << static_cast<double>(row.percent);
 }
