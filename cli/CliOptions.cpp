@@ -10,7 +10,7 @@ namespace orvella {
 const char* const kCliUsage =
     "Usage: orvella-cli [--quiet] [--sector-size=N] [--max-picture-size=MiB] [--only=KINDS] [--sort=BY]\n"
     "                   SOURCE OUTPUT_FOLDER\n"
-    "       orvella-cli --help | --version\n"
+    "       orvella-cli --list-drives | --help | --version\n"
     "\n"
     "Finds every JPEG picture on SOURCE, read as raw bytes from the first to the\n"
     "last, and writes each as OUTPUT_FOLDER/1.jpg, 2.jpg, ... Deleted pictures and\n"
@@ -18,7 +18,9 @@ const char* const kCliUsage =
     "and no file already in OUTPUT_FOLDER is replaced: the numbers go on after the\n"
     "highest one there.\n"
     "\n"
-    "  SOURCE            a block device, a partition, a loop device or a disk image file\n"
+    "  SOURCE            a block device, a partition, a loop device or a disk image\n"
+    "                    file, or a drive letter such as E: from --list-drives\n"
+    "                    (write ./E: for a file of that name)\n"
     "  OUTPUT_FOLDER     where the pictures go (created with its parents); it must\n"
     "                    not be on the drive being scanned\n"
     "  --quiet           no live progress line on stderr\n"
@@ -33,6 +35,9 @@ const char* const kCliUsage =
     "                    Given twice, the kinds add up\n"
     "  --sort=BY         none, day, month or year: one folder per day, month or year\n"
     "                    the picture was taken (\"Unknown Date\" without a date)\n"
+    "  --list-drives     list the drives with their letters, as the window shows\n"
+    "                    them: letter, caption, device and size in bytes, one\n"
+    "                    drive per line, separated by tabs\n"
     "  --help            show this text\n"
     "  --version         show the program version\n"
     "\n"
@@ -46,12 +51,13 @@ constexpr uint32_t kSmallestSectorSize = 512;
 constexpr uint32_t kLargestSectorSize = 65536;
 constexpr uint32_t kLargestPictureMiB = 1024;
 
-enum : int { opSectorSize = 256, opMaxPictureSize, opOnly, opSort, opVersion };
+enum : int { opSectorSize = 256, opMaxPictureSize, opOnly, opSort, opVersion, opListDrives };
 
 const option kLongOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, opVersion},
+    {"list-drives", no_argument, nullptr, opListDrives},
     {"sector-size", required_argument, nullptr, opSectorSize},
     {"max-picture-size", required_argument, nullptr, opMaxPictureSize},
     {"only", required_argument, nullptr, opOnly},
@@ -118,6 +124,7 @@ bool ApplyOption(int option, const std::string& value, TCliOptions& options, uin
         case 'q': options.Quiet = true; return true;
         case 'h': options.ShowHelp = true; return true;
         case opVersion: options.ShowVersion = true; return true;
+        case opListDrives: options.ListDrives = true; return true;
         case opSectorSize:
             if (ParseSectorSize(value, options.SectorSize)) return true;
             error = "invalid sector size '" + value + "' (a power of two from 512 to 65536)";
@@ -169,7 +176,7 @@ std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& args,
         if (!ApplyOption(option, optarg != nullptr ? optarg : "", options, onlyKinds, error)) return std::nullopt;
     }
     if (onlyKinds != 0) options.SourceFilter = onlyKinds;
-    if (options.ShowHelp || options.ShowVersion) return options;
+    if (options.ShowHelp || options.ShowVersion || options.ListDrives) return options;
 
     const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
     if (operands.size() != 2) {

@@ -12,6 +12,7 @@ struct TCliOptions {
     bool Quiet = false;
     bool ShowHelp = false;
     bool ShowVersion = false;
+    bool ListDrives = false;
     uint32_t SectorSize = 512;
     int64_t MaxPictureSize = 64 * 1048576;  // bytes
     uint8_t SourceFilter = 1;  // 1 every picture, 2 camera, 4 software, 6 both

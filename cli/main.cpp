@@ -14,6 +14,7 @@
 #include "base/MainThreadQueue.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleWindow.h"
+#include "cli/DriveLetters.h"
 #include "cli/OutputFolder.h"
 #include "i18n/SystemLanguageStrings.h"
 #include "i18n/TranslateText.h"
@@ -133,7 +134,26 @@ int ReportOutcome(const TConsoleWindow& window, const std::string& flushProblem)
     return exScanError;
 }
 
-int Recover(const TCliOptions& options) {
+int ListDrivesCommand() {
+    std::fputs(DriveListText(ListDrives()).c_str(), stdout);
+    return FinishOutput(exCompleted);
+}
+
+// A drive letter stands for the device the drive table gives it.
+bool ResolveSource(TCliOptions& options) {
+    if (!IsDriveLetter(options.Source)) return true;
+    const auto device = DeviceForLetter(ListDrives(), options.Source);
+    if (!device) {
+        std::fprintf(stderr, "%s: there is no drive %s; 'orvella-cli --list-drives' shows the drives\n", kProgram,
+                     options.Source.c_str());
+        return false;
+    }
+    options.Source = *device;
+    return true;
+}
+
+int Recover(TCliOptions options) {
+    if (!ResolveSource(options)) return exCannotRead;
     TConsoleWindow window(!options.Quiet && isatty(STDERR_FILENO), kProgram, options.Source);
 
     // The source first: a missing source, /dev/null or an empty file must
@@ -192,6 +212,7 @@ int main(int argc, char** argv) {
         std::fputs(kCliUsage, stdout);
         return FinishOutput(exCompleted);
     }
+    if (options->ListDrives) return ListDrivesCommand();
     if (options->ShowVersion) {
         try {  // from the version resource the build put into this very file
             std::printf("%s %s\n", kProgram, ReadVersionInformation("").FileVersion.c_str());

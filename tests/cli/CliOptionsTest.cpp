@@ -103,3 +103,10 @@ TEST(CliOptions, HelpAndVersionNeedNoOperands) {
     EXPECT_TRUE(ParseCliOptions({"--help"}, error)->ShowHelp);
     EXPECT_TRUE(ParseCliOptions({"--version"}, error)->ShowVersion);
 }
+
+TEST(CliOptions, ListDrivesNeedsNoOperands) {
+    std::string error;
+    const auto options = ParseCliOptions({"--list-drives"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->ListDrives);
+}

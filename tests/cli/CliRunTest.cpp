@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +70,12 @@ TEST_F(CliRun, ExitStatusesAndMessagesForWhatGoesWrong) {
     const std::string missing = (dir / "missing.img").string();
     const std::string fileInTheWay = WriteImage("not-a-folder", {1});
     const std::string image = WriteImage("small.img", TBytes(4096, 0));
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string unusedLetter = "Z:";  // a letter the drive table does not give out
+    const std::string listed = "\n" + RunProgram({kCli, "--list-drives"}).Stdout;
+    for (char c = 'Z'; c >= 'C' && listed.find(std::string("\n") + c + ":\t") != std::string::npos; --c)
+        unusedLetter = std::string(1, static_cast<char>(c - 1)) + ":";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -80,7 +87,9 @@ TEST_F(CliRun, ExitStatusesAndMessagesForWhatGoesWrong) {
         {{missing, (dir / "o1").string()}, 1,
          "Please check the disk. The drive can't be read! (No such file or directory)"},
         {{empty, (dir / "o2").string()}, 1, "Please insert a disk. The drive is empty!"},
-        {{"/dev/null", (dir / "o3").string()}, 1, "orvella-cli: /dev/null: "},
+        {{"/dev/null", (dir / "o3").string()}, 1, "not a drive, a partition or a disk image file"},
+        {{fifo, (dir / "o4").string()}, 1, "not a drive, a partition or a disk image file"},  // and no wait for a writer
+        {{unusedLetter, (dir / "o5").string()}, 1, "there is no drive " + unusedLetter},
         {{image, fileInTheWay + "/sub"}, 2, "cannot create the output folder"},
     };
     for (const Case& c : cases) {
@@ -92,7 +101,7 @@ TEST_F(CliRun, ExitStatusesAndMessagesForWhatGoesWrong) {
         EXPECT_EQ(r.Stdout, "");
     }
     // A source that cannot be scanned leaves no empty output folder behind.
-    for (const char* folder : {"o1", "o2", "o3"}) EXPECT_FALSE(fs::exists(dir / folder)) << folder;
+    for (const char* folder : {"o1", "o2", "o3", "o4", "o5"}) EXPECT_FALSE(fs::exists(dir / folder)) << folder;
 }
 
 TEST_F(CliRun, VersionAndHelp) {

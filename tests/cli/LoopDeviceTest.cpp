@@ -123,6 +123,33 @@ TEST_F(LoopDevice, AScanLeavesTheDeviceUnchangedAndAFolderOnItIsRefused) {
     EXPECT_TRUE(ReadFile(image) == before) << "the scanned device changed";
 }
 
+// A script names the drive by the letter the window shows; the scan of that
+// letter is the scan of the device behind it.
+TEST_F(LoopDevice, ALetterFromTheDriveListScansItsDevice) {
+    const fs::path image = dir / "lettered.img";
+    const auto pictures = TwoPictures(6);
+    MakeCard(image, 16 << 20, pictures);
+    const std::string device = Attach(image);
+    if (device.empty()) GTEST_SKIP() << "no loop device";
+
+    const TProgramResult list = RunProgram({kCli, "--list-drives"});
+    ASSERT_EQ(list.ExitStatus, 0) << list.Stderr;
+    const std::string tail = "\t" + device + "\t" + std::to_string(16 << 20) + "\n";
+    const size_t at = list.Stdout.find(tail);
+    ASSERT_NE(at, std::string::npos) << list.Stdout;
+    const size_t lineStart = list.Stdout.rfind('\n', at) == std::string::npos ? 0 : list.Stdout.rfind('\n', at) + 1;
+    const std::string line = list.Stdout.substr(lineStart, at - lineStart);
+    const std::string letter = line.substr(0, 2);
+    EXPECT_EQ(line, letter + "\t[" + letter + "] lettered.img 16.7 MB") << "letter, caption by the window's rule";
+
+    const TProgramResult byLetter = RunProgram({kCli, "--quiet", letter, (dir / "by-letter").string()});
+    const TProgramResult byImage = RunProgram({kCli, "--quiet", image.string(), (dir / "by-image").string()});
+    EXPECT_EQ(byLetter.ExitStatus, 0) << byLetter.Stderr;
+    EXPECT_EQ(byLetter.Stdout, byImage.Stdout);
+    for (const char* name : {"1.jpg", "2.jpg"}) EXPECT_EQ(ReadFile(dir / "by-letter" / name), ReadFile(dir / "by-image" / name));
+    EXPECT_EQ(ReadFile(dir / "by-letter" / "2.jpg"), pictures[1]);
+}
+
 TEST_F(LoopDevice, AFolderOnAPartitionOfTheScannedDiskIsRefused) {
     const fs::path image = dir / "disk.img";
     TBytes mbr(512, 0);  // one Linux partition from sector 2048 to the end
