@@ -13,7 +13,11 @@
 # Environment: BENCH_DIR (images and scratch, default build/bench),
 # BENCH_RUNS (default 3), BENCH_SIZE (image size in bytes, default 2 GiB),
 # ORVELLA_BUILD (the build folder, default build), ORVELLA_CLI (default
-# orvella-cli in the build folder).
+# orvella-cli in the build folder), BENCH_OUT (where the recovered pictures
+# go, default a folder in /dev/shm when there is one, else BENCH_DIR).
+# orvella-cli writes its pictures to their disk before it reports, so with
+# the output on a real disk the figure would be that disk's write speed, not
+# the program's; memory-backed output keeps the measurement on the program.
 # The images are made once and reused while their size matches.
 set -eu
 
@@ -38,6 +42,11 @@ for tool in "$cli" "$gen"; do
     fi
 done
 mkdir -p "$dir"
+if [ -z "${BENCH_OUT:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    BENCH_OUT=$(mktemp -d /dev/shm/orvella-bench.XXXXXX)
+    trap 'rm -rf "$BENCH_OUT"' EXIT
+fi
+outdir=${BENCH_OUT:-$dir}
 
 # ---- images ---------------------------------------------------------------
 
@@ -118,7 +127,7 @@ declare -A cat_gbs best_gbs peak_mib found expected outcome mismatch
 
 for kind in random pictures; do
     img=$dir/$kind.img
-    out=$dir/out-$kind
+    out=$outdir/out-$kind
     bytes=$(stat -c %s "$img")
     expected[$kind]=$(cat "$img.expected")
 
@@ -156,7 +165,7 @@ for kind in random pictures; do
     best_gbs[$kind]=$(gbs "$bytes" "$best")
     peak_mib[$kind]=$((max_rss / 1024))
 done
-rm -rf "$dir/out-pictures"
+rm -rf "$outdir/out-pictures"
 
 # ---- report ---------------------------------------------------------------
 
