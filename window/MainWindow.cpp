@@ -111,8 +111,15 @@ unsigned TMainWindow::SetPrivilege(const std::string&, bool, bool& wasEnabled) {
 // ---------------------------------------------------------------- language
 
 void TMainWindow::LoadLanguageList() {
-    LanguageList = orvella::LoadLanguageList(ReadLanguageCatalogue(),
-                                             [this](const std::string& identifier) { return OpenPack(identifier); });
+    // A pack that cannot be had gets an empty entry, so the entries stay
+    // aligned with the identifiers and the window still opens.
+    LanguageList = orvella::LoadLanguageList(ReadLanguageCatalogue(), [this](const std::string& identifier) {
+        try {
+            return OpenPack(identifier);
+        } catch (const EResNotFound&) {
+            return TMemIniFile::FromBytes("");
+        }
+    });
     Control("cbb1").SetItems(LanguageList.Names);
 }
 
