@@ -104,7 +104,10 @@ void TfrmMain::ConnectEvents() {
     connect(tmrElapsedTimeTicker_, &QTimer::timeout, this, [this] { tmrElapsedTimeTickerTimer(); });
     ui_->lbl3->installEventFilter(this);
     connect(ui_->cbb1, &QComboBox::activated, this, [this] { cbb1Select(); });
-    // btn2 stays hidden; a build that shows it gives translators the caption dump.
+    // btn2 stays hidden but in a translators' build, where it gives the caption dump.
+#ifdef ORVELLA_SHOW_CAPTION_DUMP
+    ui_->btn2->setVisible(true);
+#endif
     connect(ui_->btn2, &QPushButton::clicked, this, [this] {
         try {
             DoDumpCaptions();
