@@ -1,9 +1,13 @@
 // orvella-screenshots: renders the window's three tabs into PNG files for the
 // README, on whatever platform Qt is given (offscreen by default).
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -30,6 +34,48 @@ void Settle(int milliseconds) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool Save(const QImage& image, const QString& file) {
+    if (!image.save(file)) {
+        std::fprintf(stderr, "orvella-screenshots: cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
+// The window as it starts in language, with the language selector dropped
+// down over it (the list is a window of its own, so it is painted in).
+bool ShootLanguage(const QString& folder, const char* language, const QString& file) {
+    QTemporaryDir settings;
+    QFile stored(settings.path() + "/settings.ini");
+    if (!stored.open(QIODevice::WriteOnly)) return false;
+    stored.write(QByteArray("[main]\r\nLanguage=") + language + "\r\n");
+    stored.close();
+
+    TScreenshotForm form(settings.path());
+    form.FormCreate();
+    form.show();
+    Settle(1500);
+    auto* selector = form.findChild<QComboBox*>("cbb1");
+    selector->showPopup();
+    Settle(300);
+    // The open list may reach past the window: the picture grows to hold both.
+    const QPixmap window = form.grab();
+    QWidget* popup = selector->view()->window();
+    const QRect list(form.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->size());
+    const QRect whole = QRect(QPoint(0, 0), window.size()).united(list);
+    QImage shot(whole.size(), QImage::Format_ARGB32);
+    shot.fill(Qt::transparent);
+    QPainter painter(&shot);
+    painter.drawPixmap(-whole.topLeft(), window);
+    painter.drawPixmap(list.topLeft() - whole.topLeft(), popup->grab());
+    painter.end();
+    selector->hidePopup();
+    const bool saved = Save(shot, folder + "/" + file);
+    form.FormDestroy();
+    return saved;
 }
 
 }  // namespace
@@ -81,5 +127,10 @@ int main(int argc, char** argv) {
     std::printf("%s\n", qPrintable(scanning));
     form.SetRecoveryRunning(false);
     form.FormDestroy();
+
+    // Korean scales the window's font up; the selector keeps its own size.
+    for (const auto& [language, file] : {std::pair{"GERMAN", "recover-de.png"}, std::pair{"JAPANESE", "recover-ja.png"},
+                                         std::pair{"KOREAN", "recover-ko.png"}})
+        if (!ShootLanguage(folder, language, file)) return 1;
     return 0;
 }

@@ -6,14 +6,17 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
+#include "app/LanguageSelector.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/StartupThreadUnit.h"
 #include "app/StatusTextPanel.h"
@@ -45,6 +48,7 @@ TfrmMain::TfrmMain(std::vector<std::string> imageFiles, QWidget* parent)
     SetDesignedFonts();
     BuildStatusBar();
     BuildRadioGroup();
+    BuildLanguageSelector();
 
     tmrElapsedTimeTicker_ = new QTimer(this);
     tmrElapsedTimeTicker_->setObjectName("tmrElapsedTimeTicker");
@@ -99,7 +103,18 @@ void TfrmMain::ConnectEvents() {
     connect(ui_->cbbRecoverDrive, &QComboBox::activated, this, [this] { cbbRecoverDriveSelect(); });
     connect(tmrElapsedTimeTicker_, &QTimer::timeout, this, [this] { tmrElapsedTimeTickerTimer(); });
     ui_->lbl3->installEventFilter(this);
-    // btn2 stays hidden; the caption dump behind it comes with the language packs.
+    connect(ui_->cbb1, &QComboBox::activated, this, [this] { cbb1Select(); });
+    // btn2 stays hidden but in a translators' build, where it gives the caption dump.
+#ifdef ORVELLA_SHOW_CAPTION_DUMP
+    ui_->btn2->setVisible(true);
+#endif
+    connect(ui_->btn2, &QPushButton::clicked, this, [this] {
+        try {
+            DoDumpCaptions();
+        } catch (const std::exception& e) {
+            ShowError(e.what());
+        }
+    });
 }
 
 void TfrmMain::CentreOnScreen() {
@@ -108,6 +123,12 @@ void TfrmMain::CentreOnScreen() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->cbb1 && event->type() == QEvent::Paint) {
+        PaintClosedSelector(*ui_->cbb1, [this](QPainter& painter, int index, const QRect& rect) {
+            cbb1DrawItem(painter, index, rect);
+        });
+        return true;
+    }
     if (watched == ui_->lbl3 && event->type() == QEvent::MouseButtonRelease) {
         urlClick();
         return true;
@@ -120,6 +141,38 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) { event->accept(); }
+
+// ---------------------------------------------------------------- language selector
+
+void TfrmMain::BuildLanguageSelector() {
+    QComboBox* selector = ui_->cbb1;
+    selector->setItemDelegate(new TLanguageItemDelegate([this](int index) { return cbb1MeasureItem(index); },
+                                                        [this](QPainter& painter, int index, const QRect& rect) {
+                                                            cbb1DrawItem(painter, index, rect);
+                                                        },
+                                                        selector));
+    // Items are measured as they are added, so the closed box has its height
+    // before the list is ever opened.
+    connect(selector->model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        for (int i = first; i <= last; ++i) cbb1MeasureItem(i);
+    });
+    selector->installEventFilter(this);
+}
+
+int TfrmMain::cbb1MeasureItem(int) {
+    const int height = QFontMetrics(ui_->cbb1->font()).boundingRect(QStringLiteral("中文日本語")).height() + 4;
+    if (height > MaxItemHeight) MaxItemHeight = height;
+    ui_->cbb1->resize(ui_->cbb1->width(), MaxItemHeight);
+    return height;
+}
+
+void TfrmMain::cbb1DrawItem(QPainter& painter, int index, const QRect& rect) {
+    painter.setFont(ui_->cbb1->font());
+    painter.fillRect(rect, Qt::white);
+    painter.setPen(Qt::black);
+    const QRect text = rect.adjusted(4, 2, 0, 0);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ui_->cbb1->itemText(index));
+}
 
 // ---------------------------------------------------------------- toolkit services
 
@@ -151,8 +204,14 @@ void TfrmMain::ApplyTypeface(const std::string& family) {
     setFont(windowFont);
     QFont selectorFont = ui_->cbb1->font();
     selectorFont.setFamily(Q(family));
-    if (family != "Tahoma") selectorFont.setPixelSize(windowFont.pixelSize());
+    if (family != "Tahoma") selectorFont.setPixelSize(QFontInfo(windowFont).pixelSize());
     ui_->cbb1->setFont(selectorFont);
+}
+
+void TfrmMain::SetFontPoints(int points) {
+    QFont windowFont = font();
+    windowFont.setPointSize(points);
+    setFont(windowFont);
 }
 
 int TfrmMain::TextWidth(const std::string& text) { return QFontMetrics(font()).horizontalAdvance(Q(text)); }

@@ -9,6 +9,8 @@
 #include "app/QtControl.h"
 #include "window/MainWindow.h"
 
+class QPainter;
+class QRect;
 class QTimer;
 namespace Ui {
 class frmMain;
@@ -29,12 +31,18 @@ public:
     // The drive table the start-up worker reads (tests point it elsewhere).
     TDriveTableRoots DriveTableRoots;
 
+    // The language selector's items: all of one height, that of "中文日本語"
+    // plus 4 pixels, which the closed box takes too; each drawn black on white.
+    int cbb1MeasureItem(int index);
+    void cbb1DrawItem(QPainter& painter, int index, const QRect& rect);
+
 protected:
     std::optional<std::string> BrowseForFolder(const std::string& prompt) override;
     std::optional<std::string> BrowseForImageFile(const std::string& prompt) override;
     bool MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) override;
     bool FontInstalled(const std::string& family) override;
     void ApplyTypeface(const std::string& family) override;
+    void SetFontPoints(int points) override;
     int TextWidth(const std::string& text) override;
     void PlaceProgressBarInStatusBar() override;
     void ShowApplicationIcon() override;
@@ -50,6 +58,7 @@ private:
     void SetDesignedFonts();
     void BuildStatusBar();
     void BuildRadioGroup();
+    void BuildLanguageSelector();
     void ConnectEvents();
     void CentreOnScreen();
 

@@ -1,5 +1,6 @@
 #include "recovery/RecoveryThreadUnit.h"
 
+#include <cerrno>
 #include <cmath>
 
 #include "base/Exceptions.h"
@@ -69,8 +70,11 @@ void TRecoveryThread::ReportOpenFailure(uint8_t openResult) {
     AbortRequested = true;
     const std::string text = openResult == orNoMedium ? "Please insert a disk. The drive is empty!"
                                                       : "Please check the disk. The drive can't be read!";
-    const std::string detail = RawVolume.OpenErrorText();
-    window_.ShowNotice(TranslateText("Important notice."), TranslateText(text), detail);
+    std::string message = TranslateText(text);
+    // Without root a whole drive answers "permission denied": say what helps.
+    if (RawVolume.OpenError == EACCES || RawVolume.OpenError == EPERM)
+        message += " " + TranslateText("Reading whole drives needs administrator rights.");
+    window_.ShowNotice(TranslateText("Important notice."), message, RawVolume.OpenErrorText());
 }
 
 void TRecoveryThread::RunEndSteps(const std::exception_ptr& error) {

@@ -3,17 +3,27 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "base/Exceptions.h"
+#include "i18n/LanguagePack.h"
+#include "i18n/LanguageTables.h"
+#include "i18n/Placeholders.h"
 #include "i18n/TranslateText.h"
 #include "platform/DriveIdentity.h"
 #include "platform/SettingsLocation.h"
 #include "platform/Shell.h"
 #include "recovery/TimeRemaining.h"
+#include "window/ApplyCaptions.h"
+#include "window/CaptionDump.h"
 #include "window/DriveList.h"
 
 #ifndef ORVELLA_MAKER_ADDRESS
 #define ORVELLA_MAKER_ADDRESS "https://orvella.example"
+#endif
+#ifndef ORVELLA_DUMP_FOLDER
+#define ORVELLA_DUMP_FOLDER "."
 #endif
 
 namespace orvella {
@@ -22,9 +32,10 @@ namespace {
 
 constexpr const char* kMain = "main";
 
-std::string UpperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
+// "%d h %d m %d s " in the active language, with all the hours.
+std::string TimeRemainingText(long long seconds) {
+    seconds = std::max(0LL, seconds);
+    return FillPlaceholders(TranslateText("%d h %d m %d s"), {seconds / 3600, seconds / 60 % 60, seconds % 60}) + " ";
 }
 
 // Clears a busy flag however the tick ends.
@@ -59,17 +70,19 @@ void TMainWindow::RunStartupSteps() {
 
     SettingsFile = std::make_unique<TMemIniFile>(SettingsFileName());
 
-    // LANGUAGE STEP: the text tables of the language packs are created here.
-    LanguageList.clear();
+    LanguageList = {};
+    CaptionTable.clear();
+    HintTable.clear();
+    SetStringsTable({});
 
     FontName = "Arial Unicode MS";
     if (!FontInstalled(FontName)) FontName = FontInstalled("Arial") ? "Arial" : "Tahoma";
     ApplyTypeface(FontName);
 
-    // LANGUAGE STEP: the language selector ignores its events from here,
-    // LoadLanguageList fills it, readLanguage applies the stored language,
-    // and the selector listens again.
+    SelectorTag = -1;
+    LoadLanguageList();
     readLanguage();
+    SelectorTag = 0;
 
     StartupThreadStart();
     VersionInfo = ReadOwnVersion();
@@ -95,23 +108,84 @@ unsigned TMainWindow::SetPrivilege(const std::string&, bool, bool& wasEnabled) {
     return 0;
 }
 
+// ---------------------------------------------------------------- language
+
+void TMainWindow::LoadLanguageList() {
+    // A pack that cannot be had gets an empty entry, so the entries stay
+    // aligned with the identifiers and the window still opens.
+    LanguageList = orvella::LoadLanguageList(ReadLanguageCatalogue(), [this](const std::string& identifier) {
+        try {
+            return OpenPack(identifier);
+        } catch (const EResNotFound&) {
+            return TMemIniFile::FromBytes("");
+        }
+    });
+    Control("cbb1").SetItems(LanguageList.Names);
+}
+
 void TMainWindow::readLanguage() {
-    LanguageName = UpperCase(SettingsFile->ReadString(kMain, "Language", ""));
-    const auto offered = [this] {
-        return std::any_of(LanguageList.begin(), LanguageList.end(),
-                           [this](const std::string& name) { return UpperCase(name) == LanguageName; });
-    };
-    // LANGUAGE STEP: a name that is not offered falls back to the system's
-    // language before English.
-    if (!offered()) LanguageName = "ENGLISH";
-    // LANGUAGE STEP: the selector shows LanguageName.
+    LanguageName = ChooseLanguage(SettingsFile->ReadString(kMain, "Language", ""), SystemLanguage(), LanguageList);
+    IControl& selector = Control("cbb1");
+    selector.SetItemIndex(LanguageList.IndexOf(LanguageName));
     SettingsFile->WriteString(kMain, "Language", LanguageName);
     WriteSettings();
-    // LANGUAGE STEP: the pack's [strings], [captions] and [hints] replace the
-    // tables and are written into the controls; the pack's scale sets the font size.
+
+    // A pack that cannot be had leaves this start in English, not without texts.
+    const TLanguageTables tables =
+        LoadLanguageTables(LanguageName, [this](const std::string& identifier) { return OpenPack(identifier); });
+    if (tables.Identifier != LanguageName) {
+        LanguageName = tables.Identifier;
+        selector.SetItemIndex(LanguageList.IndexOf(LanguageName));
+    }
+    SetStringsTable(tables.Strings);
+    CaptionTable = tables.Captions;
+    HintTable = tables.Hints;
+    const std::string typeface =
+        ResolveTypeface(tables, [this](const std::string& family) { return FontInstalled(family); });
+    if (typeface != FontName) {
+        FontName = typeface;
+        ApplyTypeface(FontName);
+    }
+    ApplyCaptions(Control("frmMain"), CaptionTable, HintTable);
+    SetFontPoints(BaseFontPoints(tables));
     Control("btnRecover").SetWidth(TextWidth(TranslateText("Find my Pictures")) + 40);
     Control("sbMain").SetCaption("");
+    ShowLanguageTexts();
 }
+
+// The texts the program itself put into the window, shown anew in the new
+// language: the pack's captions would otherwise turn a running scan's
+// "Cancel" back into the start button's text and blank its status.
+void TMainWindow::ShowLanguageTexts() {
+    if (recoverButtonHandler_ == &TMainWindow::btnCancelClick) Control("btnRecover").SetCaption(TranslateText("Cancel"));
+    if (lastStatus_) UpdateRecoveryStatus(lastStatus_->first, lastStatus_->second);
+    if (!driveItems_.empty()) ShowDriveItems(Control("cbbRecoverDrive").ItemIndex());
+}
+
+void TMainWindow::cbb1Select() {
+    const int index = Control("cbb1").ItemIndex();
+    if (SelectorTag == -1 || index < 0 || index >= static_cast<int>(LanguageList.Identifiers.size())) return;
+    SettingsFile->WriteString(kMain, "Language", LanguageList.Identifiers[static_cast<size_t>(index)]);
+    WriteSettings();
+    readLanguage();
+}
+
+void TMainWindow::DoDumpCaptions() {
+    const std::string fileName = DumpFileName();
+    // A new dump is UTF-8 text with a byte-order mark, as the packs are, so
+    // that every language's captions survive; a folder that cannot be written
+    // fails below, when the dump is written.
+    if (!std::filesystem::exists(fileName)) std::ofstream(fileName, std::ios::binary) << "\xEF\xBB\xBF";
+    TMemIniFile dump(fileName);
+    DumpControlTexts(Control("frmMain"), dump);
+    dump.UpdateFile();
+}
+
+TSystemLanguage TMainWindow::SystemLanguage() const { return CurrentSystemLanguage(); }
+
+TMemIniFile TMainWindow::OpenPack(const std::string& identifier) const { return OpenLanguagePack(identifier); }
+
+std::string TMainWindow::DumpFileName() const { return std::string(ORVELLA_DUMP_FOLDER) + "/dump.ini"; }
 
 void TMainWindow::DoUpdate() {
     // UPDATE STEP: the update check starts here with VersionInfo.FileVersion
@@ -323,7 +397,7 @@ void TMainWindow::tmrElapsedTimeTickerTimer() {
     // Whole seconds; a clock set back gives no time at all rather than a negative one.
     const long long elapsed = std::max(0LL, static_cast<long long>(std::floor(Now() - ScanStartTime)));
     const auto remaining = EstimateRemainingSeconds(elapsed, ProgressPercent);
-    if (remaining) Control("lblElapsedTime").SetCaption(FormatTimeRemaining(*remaining));
+    if (remaining) Control("lblElapsedTime").SetCaption(TimeRemainingText(*remaining));
 }
 
 void TMainWindow::StartTimer() {
@@ -338,11 +412,16 @@ void TMainWindow::StopTimer() {
 }
 
 void TMainWindow::UpdateRecoveryStatus(const std::string& text, const std::string& detail) {
+    lastStatus_.emplace(text, detail);
     std::string caption = " " + TranslateText(text);
-    if (!detail.empty()) caption += ": " + detail;
+    // The worker's own reasons are English texts of the packs; the system's
+    // error texts are not and stay as the system gives them.
+    if (!detail.empty()) caption += ": " + TranslateText(detail);
     if (unreadableSectors_ != 0)
-        caption += " (" + std::to_string(unreadableSectors_) + " " +
-                   TranslateText("unreadable sectors were read as zeros") + ")";
+        caption += " (" +
+                   FillPlaceholders(TranslateText("%d unreadable sectors were read as zeros"),
+                                    {static_cast<long long>(unreadableSectors_)}) +
+                   ")";
     Control("lblStatus").SetCaption(caption + " ");
     UpdateStatus(text);
 }

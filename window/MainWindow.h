@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "base/IniFile.h"
+#include "i18n/LanguageChoice.h"
+#include "i18n/LanguageList.h"
+#include "i18n/TextTable.h"
 #include "platform/DriveTable.h"
 #include "recovery/RecoveryThreadUnit.h"
 #include "recovery/RecoveryWindow.h"
@@ -41,8 +44,18 @@ public:
     // switch therefore succeeds without doing anything (answers 0).
     unsigned SetPrivilege(const std::string& name, bool enable, bool& wasEnabled);
 
-    // --- language and update (filled by the language packs and the updater) ---
+    // --- language ---
+    // Fills LanguageList and the selector cbb1 with the offered languages.
+    void LoadLanguageList();
+    // Applies the language stored in the settings (else the system's, else
+    // English) to every control, and stores the one applied.
     void readLanguage();
+    // The user picked a language in cbb1: stored and applied at once.
+    void cbb1Select();
+    // The click on the hidden btn2: the window's captions and hints into DumpFileName().
+    void DoDumpCaptions();
+
+    // --- update ---
     void DoUpdate();
 
     // --- drive list ---
@@ -86,8 +99,12 @@ public:
     TRecoveryThread* RecoveryThread = nullptr;  // not owning; the worker frees itself
     std::unique_ptr<TMemIniFile> SettingsFile;
     TApFileVersionInformation VersionInfo;
-    std::vector<std::string> LanguageList;
+    TLanguageList LanguageList;
+    TTextTable CaptionTable, HintTable;  // the active pack's [captions] and [hints]
     std::string LanguageName = "ENGLISH";
+    // The selector's tag: -1 while the window's creation fills it, when its
+    // selection events are ignored.
+    int SelectorTag = 0;
     std::string FontName;
     int MaxItemHeight = 0;
     long double ProgressPercent = 0;
@@ -111,6 +128,8 @@ protected:
     // The window takes the typeface; the language selector too, at the
     // window's size unless it is "Tahoma", which keeps the selector's own.
     virtual void ApplyTypeface(const std::string& family) = 0;
+    // The window's base font size in points; controls with a font of their own keep theirs.
+    virtual void SetFontPoints(int points) = 0;
     // The width in pixels of text in the window's font.
     virtual int TextWidth(const std::string& text) = 0;
     virtual void PlaceProgressBarInStatusBar() = 0;
@@ -127,6 +146,11 @@ protected:
     virtual double Now() const;  // seconds, wall clock
     virtual std::string SettingsFileName() const;
     virtual TApFileVersionInformation ReadOwnVersion() const;
+    virtual TSystemLanguage SystemLanguage() const;
+    // The language pack of that identifier; raises EResNotFound.
+    virtual TMemIniFile OpenPack(const std::string& identifier) const;
+    // dump.ini in the folder the build names.
+    virtual std::string DumpFileName() const;
     virtual TRecoveryThread* CreateRecoveryThread();
     virtual void OpenAddress(const std::string& address);
     // Whether writing into folder could overwrite the drive's own data.
@@ -148,6 +172,7 @@ private:
     void ShowDriveItems(int selected);
     void AddImageItem(const std::string& path);
     void WriteSettings();
+    void ShowLanguageTexts();
 
     std::vector<std::string> imageFiles_;
     std::vector<TDriveItem> driveItems_;
@@ -155,6 +180,8 @@ private:
     void (TMainWindow::*recoverButtonHandler_)() = &TMainWindow::btnRecoverClick;
     bool workerAlive_ = false;
     uint64_t unreadableSectors_ = 0;
+    // The last status shown, in English, so that a change of language shows it anew.
+    std::optional<std::pair<std::string, std::string>> lastStatus_;
 };
 
 }  // namespace orvella

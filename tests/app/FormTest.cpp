@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -67,7 +68,7 @@ TEST_F(FormFixture, EveryControlCarriesItsDesignedNameKindAndPlace) {
         {"imgAppIcon", TControlKind::ckImage, {8, 8, 32, 32}},
         {"Label1", TControlKind::ckLabel, {}},
         {"Label13", TControlKind::ckLabel, {}},
-        {"cbb1", TControlKind::ckComboBox, {538, 5, 177, 30}},
+        {"cbb1", TControlKind::ckComboBox, {}},  // its height is its items' (LanguageTest)
         {"Panel7", TControlKind::ckPanel, {0, 41, 719, 1}},
         {"Panel9", TControlKind::ckPanel, {0, 42, 719, 1}},
         {"PageControl1", TControlKind::ckPageControl, {4, 49, 712, 384}},
@@ -127,9 +128,13 @@ TEST_F(FormFixture, EveryControlCarriesItsDesignedNameKindAndPlace) {
     EXPECT_EQ(Widget("Label1")->font().pixelSize(), 20);
     EXPECT_TRUE(Widget("Label1")->font().bold());
     EXPECT_EQ(Widget("Label13")->font().pixelSize(), 11);
-    EXPECT_EQ(form->font().pixelSize(), 16);
+    // 12 points, the English pack's size: 16 pixels on the screens the window is laid out for.
+    EXPECT_EQ(form->font().pointSize(), 12);
+    EXPECT_EQ(QFontInfo(form->font()).pixelSize(), 16);
     EXPECT_EQ(form->font().family().toStdString(), form->FontName);
     EXPECT_EQ(Widget("cbb1")->font().pixelSize(), form->FontName == "Tahoma" ? 15 : 16);
+    EXPECT_EQ(Widget("cbb1")->pos(), QPoint(538, 5));
+    EXPECT_EQ(Widget("cbb1")->width(), 177);
 
     // The progress bar sits in the status bar; the ticker waits for a scan.
     EXPECT_TRUE(Widget("sbMain")->isAncestorOf(Widget("pbMainProgress")));
@@ -139,6 +144,7 @@ TEST_F(FormFixture, EveryControlCarriesItsDesignedNameKindAndPlace) {
     EXPECT_FALSE(ticker->isActive());
 }
 
+// The designed texts, where the English pack gives others, as the pack says.
 TEST_F(FormFixture, TextsAndHintsAsDesigned) {
     StartAndWaitForTheDriveList();
     const struct {
@@ -148,15 +154,15 @@ TEST_F(FormFixture, TextsAndHintsAsDesigned) {
     } rows[] = {
         {"Label1", "Orvella", ""},
         {"Label13", "Get lost pictures back.", ""},
-        {"TabSheet1", "Recover", ""},
+        {"TabSheet1", "Recovery", ""},
         {"TabSheet2", "Settings", ""},
         {"TabSheet5", "About", ""},
-        {"Label9", "Select the Drive where your Pictures where lost:", ""},
+        {"Label9", "Select the Drive where your Pictures were lost:", ""},
         {"cbbRecoverDrive", "", "Select a drive to recover"},
         {"btnRecover", "Find my Pictures", "Start recovery"},
         {"chkShutdown", "Turn off computer when finished",
          "Turns off the PC when Orvella finished recovering your pictures..."},
-        {"Label6", "Pictures restored:", ""},
+        {"Label6", "Pictures found:", ""},
         {"Label3", "Time remaining:", ""},
         {"Label5", "Status:", ""},
         {"lblRestoredCount", "", ""},

@@ -26,6 +26,7 @@ public:
 
 protected:
     std::string SettingsFileName() const override { return (folder_ / "settings.ini").string(); }
+    std::string DumpFileName() const override { return (folder_ / "dump.ini").string(); }
     std::optional<std::string> BrowseForFolder(const std::string&) override { return FolderAnswer; }
     // The window's own file, where the test program would read its own.
     TApFileVersionInformation ReadOwnVersion() const override {

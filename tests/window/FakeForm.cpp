@@ -1,6 +1,9 @@
 #include "FakeForm.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "i18n/LanguagePack.h"
 
 namespace orvella::test {
 
@@ -9,25 +12,64 @@ namespace {
 struct TDesigned {
     const char* Name;
     TControlKind Kind;
+    const char* Parent;  // nullptr: nobody's child
 };
 
-// The controls the rules reach, with their designed kinds.
+// The window's controls with their designed kinds, in creation order under
+// their parents; the timer is nobody's child.
 const TDesigned kControls[] = {
-    {"btnRecover", TControlKind::ckButton},         {"cbbRecoverDrive", TControlKind::ckComboBox},
-    {"chkShutdown", TControlKind::ckCheckBox},      {"chkCam", TControlKind::ckCheckBox},
-    {"chkApp", TControlKind::ckCheckBox},           {"grpSort", TControlKind::ckRadioGroup},
-    {"pnl2", TControlKind::ckPanel},                {"lblRestoredCount", TControlKind::ckLabel},
-    {"lblElapsedTime", TControlKind::ckLabel},      {"lblStatus", TControlKind::ckLabel},
-    {"lblVersion", TControlKind::ckLabel},          {"pbMainProgress", TControlKind::ckProgressBar},
-    {"sbMain", TControlKind::ckStatusBar},          {"tmrElapsedTimeTicker", TControlKind::ckTimer},
-    {"Label9", TControlKind::ckLabel},
+    {"frmMain", TControlKind::ckForm, nullptr},
+    {"Panel1", TControlKind::ckPanel, "frmMain"},
+    {"imgAppIcon", TControlKind::ckImage, "Panel1"},
+    {"Label1", TControlKind::ckLabel, "Panel1"},
+    {"Label13", TControlKind::ckLabel, "Panel1"},
+    {"cbb1", TControlKind::ckComboBox, "Panel1"},
+    {"PageControl1", TControlKind::ckPageControl, "frmMain"},
+    {"TabSheet1", TControlKind::ckTabSheet, "PageControl1"},
+    {"Label9", TControlKind::ckLabel, "TabSheet1"},
+    {"cbbRecoverDrive", TControlKind::ckComboBox, "TabSheet1"},
+    {"btnRecover", TControlKind::ckButton, "TabSheet1"},
+    {"chkShutdown", TControlKind::ckCheckBox, "TabSheet1"},
+    {"pnl2", TControlKind::ckPanel, "TabSheet1"},
+    {"pnl4", TControlKind::ckPanel, "pnl2"},
+    {"Label6", TControlKind::ckLabel, "pnl4"},
+    {"Label3", TControlKind::ckLabel, "pnl4"},
+    {"Label5", TControlKind::ckLabel, "pnl4"},
+    {"pnl3", TControlKind::ckPanel, "pnl2"},
+    {"lblRestoredCount", TControlKind::ckLabel, "pnl3"},
+    {"lblElapsedTime", TControlKind::ckLabel, "pnl3"},
+    {"lblStatus", TControlKind::ckLabel, "pnl3"},
+    {"btn2", TControlKind::ckButton, "TabSheet1"},
+    {"TabSheet2", TControlKind::ckTabSheet, "PageControl1"},
+    {"GroupBox1", TControlKind::ckGroupBox, "TabSheet2"},
+    {"chkCam", TControlKind::ckCheckBox, "GroupBox1"},
+    {"chkApp", TControlKind::ckCheckBox, "GroupBox1"},
+    {"grpSort", TControlKind::ckRadioGroup, "TabSheet2"},
+    {"TabSheet5", TControlKind::ckTabSheet, "PageControl1"},
+    {"Label2", TControlKind::ckLabel, "TabSheet5"},
+    {"lblVersion", TControlKind::ckLabel, "TabSheet5"},
+    {"lbl3", TControlKind::ckLabel, "TabSheet5"},
+    {"sbMain", TControlKind::ckStatusBar, "frmMain"},
+    {"pbMainProgress", TControlKind::ckProgressBar, "frmMain"},
+    {"tmrElapsedTimeTicker", TControlKind::ckTimer, nullptr},
 };
 
 }  // namespace
 
 TFakeForm::TFakeForm(std::string settingsFile, std::vector<std::string> imageFiles)
     : TMainWindow(std::move(imageFiles)), settingsFile_(std::move(settingsFile)) {
-    for (const TDesigned& d : kControls) controls_[d.Name] = std::make_unique<TFakeControl>(d.Name, d.Kind);
+    for (const TDesigned& d : kControls) {
+        controls_[d.Name] = std::make_unique<TFakeControl>(d.Name, d.Kind);
+        if (d.Parent != nullptr) Fake(d.Parent).children.push_back(&Fake(d.Name));
+    }
+    Fake("frmMain").caption = "Orvella";
+    Fake("Label13").caption = "Get lost pictures back.";
+    Fake("TabSheet1").caption = "Recover";
+    Fake("Label9").caption = "Select the Drive where your Pictures where lost:";
+    Fake("cbbRecoverDrive").hint = "Select a drive to recover";
+    Fake("btnRecover").hint = "Start recovery";
+    Fake("chkShutdown").caption = "Turn off computer when finished";
+    Fake("Label6").caption = "Pictures restored:";
     Fake("btnRecover").caption = "Find my Pictures";
     Fake("btnRecover").enabled = false;
     Fake("grpSort").items = {"Don't sort", "Sort by Day", "Sort by Month", "Sort by Year"};
@@ -47,6 +89,16 @@ TFakeForm::~TFakeForm() {
 }
 
 IControl& TFakeForm::Control(const std::string& name) { return Fake(name); }
+
+bool TFakeForm::FontInstalled(const std::string& family) {
+    return std::find(InstalledFonts.begin(), InstalledFonts.end(), family) != InstalledFonts.end();
+}
+
+TMemIniFile TFakeForm::OpenPack(const std::string& identifier) const {
+    if (std::find(MissingPacks.begin(), MissingPacks.end(), identifier) != MissingPacks.end())
+        throw EResNotFound(identifier);
+    return TMainWindow::OpenPack(identifier);
+}
 
 TFakeControl& TFakeForm::Fake(const std::string& name) {
     const auto found = controls_.find(name);

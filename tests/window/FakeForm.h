@@ -41,12 +41,13 @@ struct TFakeControl : IControl {
     void SetVisible(bool value) override { visible = value; }
     int Width() const override { return width; }
     void SetWidth(int value) override { width = value; }
-    std::vector<IControl*> Children() const override { return {}; }
+    std::vector<IControl*> Children() const override { return children; }
 
     std::string name;
     TControlKind kind;
     std::string caption, hint;
     std::vector<std::string> items, icons;
+    std::vector<IControl*> children;
     int itemIndex = -1, position = 0, width = 0;
     bool checked = false, enabled = true, visible = true;
 };
@@ -79,14 +80,21 @@ public:
     std::function<TRecoveryThread*(IRecoveryWindow&)> WorkerFactory;
     int WorkersCreated = 0;
     double Clock = 100000;
+    TSystemLanguage System;                     // the user's language; none by default
+    std::vector<std::string> MissingPacks;      // identifiers whose pack cannot be had
+    std::vector<std::string> InstalledFonts;
+    int FontPoints = 0;
+    std::string DumpFile;
     bool StartupThreadStarted = false;
+    std::string Typeface;
 
 protected:
     std::optional<std::string> BrowseForFolder(const std::string& prompt) override;
     std::optional<std::string> BrowseForImageFile(const std::string& prompt) override;
     bool MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) override;
-    bool FontInstalled(const std::string&) override { return false; }
-    void ApplyTypeface(const std::string&) override {}
+    bool FontInstalled(const std::string& family) override;
+    void ApplyTypeface(const std::string& family) override { Typeface = family; }
+    void SetFontPoints(int points) override { FontPoints = points; }
     int TextWidth(const std::string& text) override { return 8 * static_cast<int>(text.size()); }
     void PlaceProgressBarInStatusBar() override {}
     void ShowApplicationIcon() override {}
@@ -95,6 +103,9 @@ protected:
     void Quit() override {}
     void ShowError(const std::string& text) override { Errors.push_back(text); }
     double Now() const override { return Clock; }
+    TSystemLanguage SystemLanguage() const override { return System; }
+    TMemIniFile OpenPack(const std::string& identifier) const override;
+    std::string DumpFileName() const override { return DumpFile; }
     std::string SettingsFileName() const override { return settingsFile_; }
     TApFileVersionInformation ReadOwnVersion() const override;
     TRecoveryThread* CreateRecoveryThread() override;

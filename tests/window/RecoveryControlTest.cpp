@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "FakeForm.h"
+#include "i18n/TranslateText.h"
 #include "support/JpegBuilder.h"
 
 using namespace orvella;
@@ -209,4 +210,28 @@ TEST_F(RecoveryFixture, ClosingDuringAScanStopsItAndWaitsForItsEnd) {
     EXPECT_EQ(C("lblStatus").caption, " Operation aborted. ");
     EXPECT_TRUE(fs::exists(dir / "settings.ini"));
     EXPECT_FALSE(fs::exists(dir / "out" / "1.jpg"));
+}
+
+TEST_F(RecoveryFixture, ALanguagePickedDuringAScanKeepsTheCancelRoleAndTheStatusInTheNewLanguage) {
+    std::atomic<bool> gate{false};
+    form->WorkerFactory = [&](IRecoveryWindow& window) { return new TGatedWorker(window, gate); };
+    form->FolderAnswers = {(dir / "out").string()};
+    const int drive = C("cbbRecoverDrive").itemIndex;
+    form->btnRecoverOnClick();
+    ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
+
+    C("cbb1").itemIndex = form->LanguageList.IndexOf("GERMAN");
+    form->cbb1Select();
+    EXPECT_EQ(C("btnRecover").caption, "Abbrechen");
+    EXPECT_EQ(C("lblStatus").caption, " Wiederherstellung läuft... ");
+    EXPECT_EQ(C("sbMain").caption, "Wiederherstellung läuft...");
+    EXPECT_EQ(C("cbbRecoverDrive").items.back(), "Abbilddatei…");
+    EXPECT_EQ(C("cbbRecoverDrive").itemIndex, drive);
+
+    form->btnRecoverOnClick();  // still the cancel role
+    EXPECT_EQ(C("btnRecover").caption, "Meine Bilder finden");
+    gate = true;
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(C("lblStatus").caption, " Vorgang abgebrochen. ");
+    SetStringsTable({});
 }
