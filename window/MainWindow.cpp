@@ -7,6 +7,7 @@
 #include "base/Exceptions.h"
 #include "i18n/TranslateText.h"
 #include "platform/DriveIdentity.h"
+#include "platform/ProgramFile.h"
 #include "platform/SettingsLocation.h"
 #include "platform/Shell.h"
 #include "recovery/TimeRemaining.h"
@@ -113,10 +114,18 @@ void TMainWindow::readLanguage() {
     Control("sbMain").SetCaption("");
 }
 
+// UPDATE STEP: every start asks the update server, unless this build or its
+// settings leave the check out.
 void TMainWindow::DoUpdate() {
-    // UPDATE STEP: the update check starts here with VersionInfo.FileVersion
-    // and the program's folder.
+    UpdaterThread = StartUpdateCheck(*this, VersionInfo.FileVersion, ProgramFolderName(), *SettingsFile,
+                                     BuiltInUpdateSource(), [this](IUpdateWindow&) { return CreateUpdaterThread(); });
 }
+
+TUpdateSource TMainWindow::BuiltInUpdateSource() const { return orvella::BuiltInUpdateSource(); }
+
+TUpdaterThread* TMainWindow::CreateUpdaterThread() { return new TUpdaterThread(true, *this); }
+
+std::string TMainWindow::ProgramFolderName() const { return ProgramFolder(); }
 
 void TMainWindow::FormDestroy() {
     if (workerAlive_ && RecoveryThread != nullptr) {
@@ -348,6 +357,8 @@ void TMainWindow::UpdateRecoveryStatus(const std::string& text, const std::strin
 }
 
 void TMainWindow::UpdateStatus(const std::string& text) { Control("sbMain").SetCaption(TranslateText(text)); }
+
+void TMainWindow::SetUpdateProgress(int position) { Control("pbMainProgress").SetPosition(position); }
 
 void TMainWindow::ResetRecoverButton() {
     recoverButtonHandler_ = &TMainWindow::btnRecoverClick;

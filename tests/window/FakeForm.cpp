@@ -1,5 +1,6 @@
 #include "FakeForm.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace orvella::test {
@@ -36,6 +37,7 @@ TFakeForm::TFakeForm(std::string settingsFile, std::vector<std::string> imageFil
     Fake("tmrElapsedTimeTicker").enabled = false;
     Fake("lblVersion").caption = "Version";
     Fake("sbMain").caption = "Ready!";
+    ProgramFolderPath = std::filesystem::path(settingsFile_).parent_path().string() + "/";
     TThread::SetMainThreadDispatcher(&mainThread_);
     CloseWaitTime = std::chrono::milliseconds(5000);
 }
@@ -103,6 +105,10 @@ TRecoveryThread* TFakeForm::CreateRecoveryThread() {
     worker->OpenFolderWhenDone = false;  // no file manager in a test
     worker->FreeOnTerminate = true;
     return worker;
+}
+
+TUpdaterThread* TFakeForm::CreateUpdaterThread() {
+    return UpdaterFactory ? UpdaterFactory(*this) : TMainWindow::CreateUpdaterThread();
 }
 
 bool TFakeForm::FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry&) {

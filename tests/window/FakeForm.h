@@ -78,6 +78,11 @@ public:
     std::vector<std::string> FoldersOnDrive;  // folders the same-drive rule refuses
     std::function<TRecoveryThread*(IRecoveryWindow&)> WorkerFactory;
     int WorkersCreated = 0;
+    // The build's update server as the test sets it; empty: no update check.
+    TUpdateSource UpdateSource;
+    std::function<TUpdaterThread*(IUpdateWindow&)> UpdaterFactory;
+    std::string ProgramFolderPath;
+    int QuitCalls = 0;
     double Clock = 100000;
     bool StartupThreadStarted = false;
 
@@ -92,13 +97,16 @@ protected:
     void ShowApplicationIcon() override {}
     void StartupThreadStart() override { StartupThreadStarted = true; }
     void ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) override;
-    void Quit() override {}
+    void Quit() override { ++QuitCalls; }
     void ShowError(const std::string& text) override { Errors.push_back(text); }
     double Now() const override { return Clock; }
     std::string SettingsFileName() const override { return settingsFile_; }
     TApFileVersionInformation ReadOwnVersion() const override;
     TRecoveryThread* CreateRecoveryThread() override;
     bool FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive) override;
+    TUpdateSource BuiltInUpdateSource() const override { return UpdateSource; }
+    TUpdaterThread* CreateUpdaterThread() override;
+    std::string ProgramFolderName() const override { return ProgramFolderPath; }
 
 private:
     std::string settingsFile_;
