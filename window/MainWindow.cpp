@@ -147,7 +147,7 @@ void TMainWindow::SurfTo(const std::string& address) { OpenAddress(address); }
 
 void TMainWindow::urlClick() { SurfTo(MakerAddress() + "/"); }
 
-void TMainWindow::OpenAddress(const std::string& address) { StartDetached({"xdg-open", address}); }
+void TMainWindow::OpenAddress(const std::string& address) { OpenAddressInDesktop(address); }
 
 double TMainWindow::Now() const {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
