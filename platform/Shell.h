@@ -12,6 +12,15 @@ namespace orvella {
 // Opens the folder in the desktop's file manager. Answers whether it started.
 bool OpenFolderInDesktop(const std::string& folder);
 
+// Opens a web address in the desktop's browser. Answers whether it started.
+bool OpenAddressInDesktop(const std::string& address);
+
+// Starts a program of the user's desktop (a browser, a file manager) as
+// StartDetached does, but never with rights that the user at the desktop
+// does not have: in a program that the user started as root through pkexec
+// it runs as that user, and when that user cannot be had it does not run.
+bool StartDesktopHelper(const std::vector<std::string>& argv);
+
 // Asks the system to power off. Answers whether the request was started.
 bool PowerOffComputer();
 

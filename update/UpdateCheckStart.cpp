@@ -6,6 +6,8 @@ std::string BuiltInUpdateAddress() { return ORVELLA_UPDATE_URL; }
 
 std::string BuiltInUpdatePublicKey() { return ORVELLA_UPDATE_PUBKEY; }
 
+TUpdateSource BuiltInUpdateSource() { return {BuiltInUpdateAddress(), BuiltInUpdatePublicKey()}; }
+
 TUpdateSource UpdateSourceFor(const TMemIniFile& settings, const std::string& builtInAddress,
                               const std::string& builtInKey) {
     TUpdateSource source;
@@ -19,9 +21,15 @@ TUpdateSource UpdateSourceFor(const TMemIniFile& settings, const std::string& bu
 
 TUpdaterThread* StartUpdateCheck(IUpdateWindow& window, const std::string& versionText,
                                  const std::string& programFolder, const TMemIniFile& settings) {
-    const TUpdateSource source = UpdateSourceFor(settings, BuiltInUpdateAddress(), BuiltInUpdatePublicKey());
+    return StartUpdateCheck(window, versionText, programFolder, settings, BuiltInUpdateSource());
+}
+
+TUpdaterThread* StartUpdateCheck(IUpdateWindow& window, const std::string& versionText,
+                                 const std::string& programFolder, const TMemIniFile& settings,
+                                 const TUpdateSource& builtIn, const TUpdaterFactory& create) {
+    const TUpdateSource source = UpdateSourceFor(settings, builtIn.BaseAddress, builtIn.PublicKey);
     if (source.BaseAddress.empty()) return nullptr;
-    auto* thread = new TUpdaterThread(true, window);
+    TUpdaterThread* thread = create ? create(window) : new TUpdaterThread(true, window);
     thread->FreeOnTerminate = true;
     thread->VersionText = versionText;
     thread->ProgramFolder = programFolder;

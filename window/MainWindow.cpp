@@ -12,6 +12,7 @@
 #include "i18n/Placeholders.h"
 #include "i18n/TranslateText.h"
 #include "platform/DriveIdentity.h"
+#include "platform/ProgramFile.h"
 #include "platform/SettingsLocation.h"
 #include "platform/Shell.h"
 #include "recovery/TimeRemaining.h"
@@ -187,10 +188,18 @@ TMemIniFile TMainWindow::OpenPack(const std::string& identifier) const { return 
 
 std::string TMainWindow::DumpFileName() const { return std::string(ORVELLA_DUMP_FOLDER) + "/dump.ini"; }
 
+// UPDATE STEP: every start asks the update server, unless this build or its
+// settings leave the check out.
 void TMainWindow::DoUpdate() {
-    // UPDATE STEP: the update check starts here with VersionInfo.FileVersion
-    // and the program's folder.
+    UpdaterThread = StartUpdateCheck(*this, VersionInfo.FileVersion, ProgramFolderName(), *SettingsFile,
+                                     BuiltInUpdateSource(), [this](IUpdateWindow&) { return CreateUpdaterThread(); });
 }
+
+TUpdateSource TMainWindow::BuiltInUpdateSource() const { return orvella::BuiltInUpdateSource(); }
+
+TUpdaterThread* TMainWindow::CreateUpdaterThread() { return new TUpdaterThread(true, *this); }
+
+std::string TMainWindow::ProgramFolderName() const { return ProgramFolder(); }
 
 void TMainWindow::FormDestroy() {
     if (workerAlive_ && RecoveryThread != nullptr) {
@@ -212,7 +221,7 @@ void TMainWindow::SurfTo(const std::string& address) { OpenAddress(address); }
 
 void TMainWindow::urlClick() { SurfTo(MakerAddress() + "/"); }
 
-void TMainWindow::OpenAddress(const std::string& address) { StartDetached({"xdg-open", address}); }
+void TMainWindow::OpenAddress(const std::string& address) { OpenAddressInDesktop(address); }
 
 double TMainWindow::Now() const {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -427,6 +436,8 @@ void TMainWindow::UpdateRecoveryStatus(const std::string& text, const std::strin
 }
 
 void TMainWindow::UpdateStatus(const std::string& text) { Control("sbMain").SetCaption(TranslateText(text)); }
+
+void TMainWindow::SetUpdateProgress(int position) { Control("pbMainProgress").SetPosition(position); }
 
 void TMainWindow::ResetRecoverButton() {
     recoverButtonHandler_ = &TMainWindow::btnRecoverClick;

@@ -19,6 +19,8 @@
 #include "platform/DriveTable.h"
 #include "recovery/RecoveryThreadUnit.h"
 #include "recovery/RecoveryWindow.h"
+#include "update/UpdateCheckStart.h"
+#include "update/UpdateWindow.h"
 #include "versioninfo/ApFileVersionInformation.h"
 #include "window/Controls.h"
 
@@ -26,7 +28,7 @@ namespace orvella {
 
 enum class TMessageButtons { mbOK, mbOKCancel };
 
-class TMainWindow : public IRecoveryWindow {
+class TMainWindow : public IRecoveryWindow, public IUpdateWindow {
 public:
     // Disk image files named on the command line, listed after the drives.
     explicit TMainWindow(std::vector<std::string> imageFiles = {});
@@ -36,7 +38,6 @@ public:
     void FormCreate();
     // Stops a running scan and waits a little for it, then writes the settings.
     void FormDestroy();
-    void TerminateApp() { Quit(); }
     void SurfTo(const std::string& address);
     void urlClick();
     // Process privileges of the design's system have no counterpart on Linux:
@@ -75,7 +76,6 @@ public:
     void btnCancelClick();
     void chkShutdownClick();
     void tmrElapsedTimeTickerTimer();
-    void UpdateStatus(const std::string& text);
 
     // --- settings ---
     void SaveOption(IControl& control);
@@ -84,6 +84,12 @@ public:
     // Sets a check box or radio group from the program; a change counts as a click.
     void SetOptionChecked(IControl& control, bool checked);
     void SetOptionIndex(IControl& control, int index);
+
+    // --- IUpdateWindow (UpdateRecoveryStatus serves both workers) ---
+    void UpdateStatus(const std::string& text) override;
+    void SetUpdateProgress(int position) override;
+    // Ends the message loop; the window then closes as at any close.
+    void TerminateApp() override { Quit(); }
 
     // --- IRecoveryWindow ---
     void StartTimer() override;
@@ -97,6 +103,7 @@ public:
 
     // State the design names.
     TRecoveryThread* RecoveryThread = nullptr;  // not owning; the worker frees itself
+    TUpdaterThread* UpdaterThread = nullptr;    // not owning, never used after the start
     std::unique_ptr<TMemIniFile> SettingsFile;
     TApFileVersionInformation VersionInfo;
     TLanguageList LanguageList;
@@ -152,6 +159,12 @@ protected:
     // dump.ini in the folder the build names.
     virtual std::string DumpFileName() const;
     virtual TRecoveryThread* CreateRecoveryThread();
+    // The update server and key this build was made with.
+    virtual TUpdateSource BuiltInUpdateSource() const;
+    // The update worker, suspended; StartUpdateCheck fills and starts it.
+    virtual TUpdaterThread* CreateUpdaterThread();
+    // The folder the update replaces files in, ending in "/".
+    virtual std::string ProgramFolderName() const;
     virtual void OpenAddress(const std::string& address);
     // Whether writing into folder could overwrite the drive's own data.
     virtual bool FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive);

@@ -7,6 +7,9 @@
 
 #include <thread>
 
+#include "platform/posix/DesktopUser.h"
+#include "platform/posix/StartAsAccount.h"
+
 extern char** environ;
 
 namespace orvella {
@@ -48,7 +51,19 @@ bool StartScriptHidden(const std::string& scriptPath) {
 
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 
-bool OpenFolderInDesktop(const std::string& folder) { return StartDetached({"xdg-open", folder}); }
+bool StartDesktopHelper(const std::vector<std::string>& argv) {
+    const THelperIdentity identity = CurrentDesktopHelperIdentity();
+    switch (identity.RunAs) {
+        case THelperRunAs::raThisProcess: return StartDetached(argv);
+        case THelperRunAs::raAccount: return StartDetachedAs(identity.Account, argv);
+        case THelperRunAs::raNobody: break;
+    }
+    return false;
+}
+
+bool OpenFolderInDesktop(const std::string& folder) { return StartDesktopHelper({"xdg-open", folder}); }
+
+bool OpenAddressInDesktop(const std::string& address) { return StartDesktopHelper({"xdg-open", address}); }
 
 bool PowerOffComputer() { return StartDetached({"systemctl", "poweroff"}); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // TfrmMain with its settings in a test folder, an empty drive table, a folder
-// picker that answers what the test says, and workers that open no file manager.
+// picker that answers what the test says, workers that open no file manager,
+// and an update check only where the test asks for one.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,10 +24,19 @@ public:
         DriveTableRoots.DiskByLabel = (folder / "by-label").string();
     }
     std::optional<std::string> FolderAnswer;
+    // The build's update server as the test sets it; empty: no update check.
+    TUpdateSource UpdateSource;
+    int QuitCalls = 0;
 
 protected:
     std::string SettingsFileName() const override { return (folder_ / "settings.ini").string(); }
     std::string DumpFileName() const override { return (folder_ / "dump.ini").string(); }
+    std::string ProgramFolderName() const override { return folder_.string() + "/"; }
+    TUpdateSource BuiltInUpdateSource() const override { return UpdateSource; }
+    void Quit() override {
+        ++QuitCalls;
+        TfrmMain::Quit();
+    }
     std::optional<std::string> BrowseForFolder(const std::string&) override { return FolderAnswer; }
     // The window's own file, where the test program would read its own.
     TApFileVersionInformation ReadOwnVersion() const override {

@@ -1,6 +1,7 @@
 #include "FakeForm.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "i18n/LanguagePack.h"
@@ -78,6 +79,7 @@ TFakeForm::TFakeForm(std::string settingsFile, std::vector<std::string> imageFil
     Fake("tmrElapsedTimeTicker").enabled = false;
     Fake("lblVersion").caption = "Version";
     Fake("sbMain").caption = "Ready!";
+    ProgramFolderPath = std::filesystem::path(settingsFile_).parent_path().string() + "/";
     TThread::SetMainThreadDispatcher(&mainThread_);
     CloseWaitTime = std::chrono::milliseconds(5000);
 }
@@ -155,6 +157,10 @@ TRecoveryThread* TFakeForm::CreateRecoveryThread() {
     worker->OpenFolderWhenDone = false;  // no file manager in a test
     worker->FreeOnTerminate = true;
     return worker;
+}
+
+TUpdaterThread* TFakeForm::CreateUpdaterThread() {
+    return UpdaterFactory ? UpdaterFactory(*this) : TMainWindow::CreateUpdaterThread();
 }
 
 bool TFakeForm::FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry&) {

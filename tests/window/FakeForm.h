@@ -79,6 +79,11 @@ public:
     std::vector<std::string> FoldersOnDrive;  // folders the same-drive rule refuses
     std::function<TRecoveryThread*(IRecoveryWindow&)> WorkerFactory;
     int WorkersCreated = 0;
+    // The build's update server as the test sets it; empty: no update check.
+    TUpdateSource UpdateSource;
+    std::function<TUpdaterThread*(IUpdateWindow&)> UpdaterFactory;
+    std::string ProgramFolderPath;
+    int QuitCalls = 0;
     double Clock = 100000;
     TSystemLanguage System;                     // the user's language; none by default
     std::vector<std::string> MissingPacks;      // identifiers whose pack cannot be had
@@ -100,7 +105,7 @@ protected:
     void ShowApplicationIcon() override {}
     void StartupThreadStart() override { StartupThreadStarted = true; }
     void ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) override;
-    void Quit() override {}
+    void Quit() override { ++QuitCalls; }
     void ShowError(const std::string& text) override { Errors.push_back(text); }
     double Now() const override { return Clock; }
     TSystemLanguage SystemLanguage() const override { return System; }
@@ -110,6 +115,9 @@ protected:
     TApFileVersionInformation ReadOwnVersion() const override;
     TRecoveryThread* CreateRecoveryThread() override;
     bool FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive) override;
+    TUpdateSource BuiltInUpdateSource() const override { return UpdateSource; }
+    TUpdaterThread* CreateUpdaterThread() override;
+    std::string ProgramFolderName() const override { return ProgramFolderPath; }
 
 private:
     std::string settingsFile_;
