@@ -72,8 +72,10 @@ void TRecoveryThread::ReportOpenFailure(uint8_t openResult) {
                                                       : "Please check the disk. The drive can't be read!";
     std::string message = TranslateText(text);
     // Without root a whole drive answers "permission denied": say what helps.
-    if (RawVolume.OpenError == EACCES || RawVolume.OpenError == EPERM)
-        message += " " + TranslateText("Reading whole drives needs administrator rights.");
+    if (RawVolume.OpenError == EACCES || RawVolume.OpenError == EPERM) {
+        message += ' ';
+        message += TranslateText("Reading whole drives needs administrator rights.");
+    }
     window_.ShowNotice(TranslateText("Important notice."), message, RawVolume.OpenErrorText());
 }
 
