@@ -17,6 +17,7 @@
 #include "cli/DriveLetters.h"
 #include "cli/OutputFolder.h"
 #include "i18n/SystemLanguageStrings.h"
+#include "i18n/Placeholders.h"
 #include "i18n/TranslateText.h"
 #include "platform/AtomicFile.h"
 #include "recovery/RawVolume.h"
@@ -112,8 +113,9 @@ std::string FlushOutput(const std::string& folder, int32_t restoredCount) {
 int ReportOutcome(const TConsoleWindow& window, const std::string& flushProblem) {
     if (window.NoticeShown()) return exCannotRead;
     if (window.UnreadableSectors() != 0)
-        std::printf("%llu unreadable sectors were read as zeros\n",
-                    static_cast<unsigned long long>(window.UnreadableSectors()));
+        std::printf("%s\n", FillPlaceholders(TranslateText("%d unreadable sectors were read as zeros"),
+                                             {static_cast<long long>(window.UnreadableSectors())})
+                                .c_str());
     std::string status = window.Status();
     std::string detail = window.StatusDetail();
     if (!flushProblem.empty()) {

@@ -2,7 +2,9 @@
 
 #include <cfenv>
 #include <cmath>
-#include <cstdio>
+
+#include "i18n/Placeholders.h"
+#include "i18n/TranslateText.h"
 
 namespace orvella {
 
@@ -23,10 +25,7 @@ std::optional<long long> EstimateRemainingSeconds(long long elapsedSeconds, long
 
 std::string FormatTimeRemaining(long long seconds) {
     if (seconds < 0) seconds = 0;
-    char text[64];
-    std::snprintf(text, sizeof text, "%lld h %d m %d s ", seconds / 3600, static_cast<int>(seconds / 60 % 60),
-                  static_cast<int>(seconds % 60));
-    return text;
+    return FillPlaceholders(TranslateText("%d h %d m %d s"), {seconds / 3600, seconds / 60 % 60, seconds % 60}) + " ";
 }
 
 }  // namespace orvella

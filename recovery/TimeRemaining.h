@@ -13,8 +13,8 @@ namespace orvella {
 // scan is not done; also nothing when the value does not fit.
 std::optional<long long> EstimateRemainingSeconds(long long elapsedSeconds, long double percent);
 
-// "%d h %d m %d s " of the seconds, with all the hours: a scan of a large
-// disk can take days, and 28 hours must not show as 4.
+// "%d h %d m %d s " of the seconds in the active language, with all the
+// hours: a scan of a large disk can take days, and 28 hours must not show as 4.
 std::string FormatTimeRemaining(long long seconds);
 
 }  // namespace orvella

@@ -33,12 +33,6 @@ namespace {
 
 constexpr const char* kMain = "main";
 
-// "%d h %d m %d s " in the active language, with all the hours.
-std::string TimeRemainingText(long long seconds) {
-    seconds = std::max(0LL, seconds);
-    return FillPlaceholders(TranslateText("%d h %d m %d s"), {seconds / 3600, seconds / 60 % 60, seconds % 60}) + " ";
-}
-
 // Clears a busy flag however the tick ends.
 struct TBusyGuard {
     explicit TBusyGuard(bool& flag) : flag_(flag) { flag_ = true; }
@@ -406,7 +400,7 @@ void TMainWindow::tmrElapsedTimeTickerTimer() {
     // Whole seconds; a clock set back gives no time at all rather than a negative one.
     const long long elapsed = std::max(0LL, static_cast<long long>(std::floor(Now() - ScanStartTime)));
     const auto remaining = EstimateRemainingSeconds(elapsed, ProgressPercent);
-    if (remaining) Control("lblElapsedTime").SetCaption(TimeRemainingText(*remaining));
+    if (remaining) Control("lblElapsedTime").SetCaption(FormatTimeRemaining(*remaining));
 }
 
 void TMainWindow::StartTimer() {
