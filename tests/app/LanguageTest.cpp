@@ -17,6 +17,7 @@
 #include "TestForm.h"
 #include "i18n/LanguagePack.h"
 #include "i18n/TranslateText.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
 using namespace orvella::test;
@@ -26,9 +27,7 @@ namespace {
 
 struct LanguageFixture : ::testing::Test {
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("orvella_form_language_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestFolder("orvella_form_language");
     }
     void TearDown() override {
         Close();

@@ -13,14 +13,13 @@
 #include <thread>
 
 #include "support/RunProgram.h"
+#include "support/TestFolder.h"
 
 using namespace orvella::test;
 namespace fs = std::filesystem;
 
 TEST(ProgramStart, AFirstStartWritesTheSettingsAndSigtermEndsItCleanly) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("orvella_start_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = FreshTestFolder("orvella_start");
     fs::copy_file(fs::path(ORVELLA_BUILD_DIR) / "orvella", dir / "orvella");
     const fs::path settings = dir / "settings.ini";
 

@@ -15,6 +15,7 @@
 #include "support/JpegBuilder.h"
 #include "support/RunProgram.h"
 #include "window/DriveList.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
 using namespace orvella::test;
@@ -48,9 +49,7 @@ void ClickOnText(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton, {}
 
 struct WindowScan : ::testing::Test {
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("orvella_windowscan_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestFolder("orvella_windowscan");
         // Real camera pictures with runs of other data between them, as a
         // card's free space holds them after the files were deleted.
         std::mt19937_64 rng(11);

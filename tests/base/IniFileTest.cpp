@@ -7,8 +7,10 @@
 
 #include "base/Exceptions.h"
 #include "base/IniFile.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
+using orvella::test::FreshTestFolder;
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,9 +33,7 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 // A folder of its own for each test, removed afterwards.
 struct IniFileOnDisk : ::testing::Test {
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("orvella_ini_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestFolder("orvella_ini");
     }
     void TearDown() override { fs::remove_all(dir); }
     fs::path dir;

@@ -9,6 +9,7 @@
 
 #include "support/JpegBuilder.h"
 #include "support/RunProgram.h"
+#include "support/TestFolder.h"
 
 using namespace orvella::test;
 namespace fs = std::filesystem;
@@ -17,9 +18,7 @@ namespace {
 
 struct CliLanguage : ::testing::Test {
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("orvella_cli_language_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestFolder("orvella_cli_language");
         std::mt19937_64 rng(7);
         const TBytes bytes = Concat({QuietBytes(4096, rng), MakeJpeg(TStartSegment::Exif, 5000, rng), QuietBytes(1024, rng)});
         image = (dir / "card.img").string();

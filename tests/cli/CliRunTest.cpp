@@ -17,6 +17,7 @@
 
 #include "support/JpegBuilder.h"
 #include "support/RunProgram.h"
+#include "support/TestFolder.h"
 
 using namespace orvella::test;
 namespace fs = std::filesystem;
@@ -29,9 +30,7 @@ const std::string kCli = ORVELLA_CLI_PATH;
 
 struct CliRun : ::testing::Test {
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("orvella_cli_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestFolder("orvella_cli");
     }
     void TearDown() override { fs::remove_all(dir); }
 

@@ -7,17 +7,17 @@
 
 #include "base/Exceptions.h"
 #include "platform/AtomicFile.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
+using orvella::test::FreshTestFolder;
 namespace fs = std::filesystem;
 
 namespace {
 
 struct AtomicFile : ::testing::Test {
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("orvella_atomic_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestFolder("orvella_atomic");
     }
     void TearDown() override { fs::remove_all(dir); }
 

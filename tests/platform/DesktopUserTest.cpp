@@ -14,8 +14,10 @@
 
 #include "platform/posix/DesktopUser.h"
 #include "platform/posix/StartAsAccount.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
+using orvella::test::FreshTestFolder;
 namespace fs = std::filesystem;
 
 namespace {
@@ -89,9 +91,7 @@ TEST(DesktopUser, AHelperStartedAsAnotherAccountRunsAsThatAccount) {
     const std::optional<TAccount> nobody = LookUpAccount(65534);
     if (!nobody) GTEST_SKIP() << "no account 65534";
 
-    const fs::path dir = fs::path(::testing::TempDir()) / ("orvella_helper_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = FreshTestFolder("orvella_helper");
     fs::permissions(dir, fs::perms::all);
     const fs::path report = dir / "report";
     const int secret = open("/etc/shadow", O_RDONLY);  // an open file nobody must not inherit

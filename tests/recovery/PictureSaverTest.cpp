@@ -12,6 +12,7 @@
 #include "recovery/PictureSaver.h"
 #include "support/CraftedExif.h"
 #include "support/JpegBuilder.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
 using namespace orvella::test;
@@ -131,9 +132,7 @@ namespace {
 // One saver over a folder of the test's own, which may hold files already.
 struct SaverFolder : ::testing::Test {
     void SetUp() override {
-        target = fs::path(::testing::TempDir()) / ("orvella_saver_folder_" + std::to_string(getpid()));
-        fs::remove_all(target);
-        fs::create_directories(target);
+        target = FreshTestFolder("orvella_saver_folder");
     }
     void TearDown() override {
         if (!mountPoint.empty()) umount(mountPoint.c_str());

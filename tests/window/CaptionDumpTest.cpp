@@ -11,6 +11,7 @@
 #include "FakeForm.h"
 #include "base/Exceptions.h"
 #include "i18n/TranslateText.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
 using namespace orvella::test;
@@ -20,9 +21,7 @@ namespace {
 
 struct DumpFixture : ::testing::Test {
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("orvella_dump_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestFolder("orvella_dump");
         form = std::make_unique<TFakeForm>((dir / "settings.ini").string());
         form->DumpFile = (dir / "dump.ini").string();
         form->FormCreate();

@@ -9,6 +9,7 @@
 
 #include "FakeForm.h"
 #include "window/DriveList.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
 using namespace orvella::test;
@@ -44,9 +45,7 @@ TEST(DriveList, LettersRunOnFromTheLastDriveAndStopAfterZ) {
 
 struct DriveListFixture : ::testing::Test {
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("orvella_drivelist_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestFolder("orvella_drivelist");
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string MakeFile(const std::string& name, size_t size) {

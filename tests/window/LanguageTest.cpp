@@ -13,6 +13,7 @@
 #include "i18n/LanguagePack.h"
 #include "i18n/TranslateText.h"
 #include "window/ApplyCaptions.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
 using namespace orvella::test;
@@ -22,9 +23,7 @@ namespace {
 
 struct LanguageFixture : ::testing::Test {
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("orvella_language_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestFolder("orvella_language");
         file = (dir / "settings.ini").string();
     }
     void TearDown() override {

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "FakeForm.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
 using namespace orvella::test;
@@ -18,9 +19,7 @@ namespace {
 
 struct SettingsFixture : ::testing::Test {
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("orvella_settings_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestFolder("orvella_settings");
         file = (dir / "settings.ini").string();
     }
     void TearDown() override { fs::remove_all(dir); }

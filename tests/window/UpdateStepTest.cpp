@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "FakeForm.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
 using namespace orvella::test;
@@ -45,9 +46,7 @@ private:
 
 struct UpdateStepFixture : ::testing::Test {
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("orvella_update_step_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestFolder("orvella_update_step");
     }
     void TearDown() override {
         if (form) form->PumpUntil([&] { return !started || done; });
