@@ -56,43 +56,38 @@ void TChunkReader::FailShortSource(uint64_t endsAt) const {
                     std::to_string(volumeSize_));
 }
 
-// Pieces and sectors lie on a grid counted from the volume's start, so a bad
-// sector is the same sector whichever read runs into it.
 void TChunkReader::ReadRescuingSectors(uint64_t offset, uint8_t* buffer, uint32_t length) {
     const uint32_t piece = std::max(kRescuePiece - kRescuePiece % sectorSize_, sectorSize_);
+    ReadInSteps(offset, buffer, length, piece, &TChunkReader::ReadSectorBySector);
+}
+
+void TChunkReader::ReadSectorBySector(uint64_t offset, uint8_t* buffer, uint32_t length) {
+    ReadInSteps(offset, buffer, length, sectorSize_, &TChunkReader::MarkSectorUnreadable);
+}
+
+// Steps lie on a grid counted from the volume's start, so a bad sector is the
+// same sector whichever read runs into it; the last sector of an image may be
+// partial and is still one sector.
+void TChunkReader::ReadInSteps(uint64_t offset, uint8_t* buffer, uint32_t length, uint32_t step,
+                               TStepFailure onFailedStep) {
     const uint64_t end = offset + length;
     uint64_t at = offset;
     while (at < end) {
-        const uint64_t pieceEnd = std::min<uint64_t>(end, (at / piece + 1) * piece);
-        const uint32_t pieceLength = static_cast<uint32_t>(pieceEnd - at);
+        const uint64_t stepEnd = std::min<uint64_t>(end, (at / step + 1) * step);
+        const uint32_t stepLength = static_cast<uint32_t>(stepEnd - at);
         uint8_t* target = buffer + (at - offset);
         if (AbortRequested()) {
             std::memset(target, 0, end - at);  // the scan ends; the bytes are never looked at
             return;
         }
-        if (!ReadExactly(at, target, pieceLength)) ReadSectorBySector(at, target, pieceLength);
-        at = pieceEnd;
+        if (!ReadExactly(at, target, stepLength)) (this->*onFailedStep)(at, target, stepLength);
+        at = stepEnd;
     }
 }
 
-void TChunkReader::ReadSectorBySector(uint64_t offset, uint8_t* buffer, uint32_t length) {
-    const uint64_t end = offset + length;
-    uint64_t at = offset;
-    while (at < end) {
-        // The last sector of an image may be partial; it is still one sector.
-        const uint64_t sectorEnd = std::min<uint64_t>(end, (at / sectorSize_ + 1) * sectorSize_);
-        const uint32_t sectorLength = static_cast<uint32_t>(sectorEnd - at);
-        uint8_t* target = buffer + (at - offset);
-        if (AbortRequested()) {
-            std::memset(target, 0, end - at);
-            return;
-        }
-        if (!ReadExactly(at, target, sectorLength)) {
-            std::memset(target, 0, sectorLength);
-            CountUnreadableSector(at / sectorSize_);
-        }
-        at = sectorEnd;
-    }
+void TChunkReader::MarkSectorUnreadable(uint64_t offset, uint8_t* buffer, uint32_t length) {
+    std::memset(buffer, 0, length);
+    CountUnreadableSector(offset / sectorSize_);
 }
 
 void TChunkReader::CountUnreadableSector(uint64_t sectorIndex) {

@@ -33,6 +33,10 @@ public:
 private:
     void ReadRescuingSectors(uint64_t offset, uint8_t* buffer, uint32_t length);
     void ReadSectorBySector(uint64_t offset, uint8_t* buffer, uint32_t length);
+    // Reads in steps ending on multiples of step; a step that fails goes to onFailedStep.
+    using TStepFailure = void (TChunkReader::*)(uint64_t offset, uint8_t* buffer, uint32_t length);
+    void ReadInSteps(uint64_t offset, uint8_t* buffer, uint32_t length, uint32_t step, TStepFailure onFailedStep);
+    void MarkSectorUnreadable(uint64_t offset, uint8_t* buffer, uint32_t length);
     // One read that must deliver all length bytes: true when it did, false
     // on a read error that leaves the source in place.
     bool ReadExactly(uint64_t offset, uint8_t* buffer, uint32_t length);
