@@ -4,7 +4,7 @@ JOBS     := $(shell nproc 2>/dev/null || echo 2)
 CMAKE    := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 SETUP_OK := $(BUILD)/.setup-done
 
-.PHONY: setup build demo check bench fuzz screenshots clean
+.PHONY: setup build demo check windows windows-check bench fuzz screenshots clean
 
 setup: $(SETUP_OK)
 $(SETUP_OK): scripts/setup.sh
@@ -20,6 +20,17 @@ demo: build
 
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Windows program, cross-built with mingw-w64 into build-windows/.
+WINBUILD := build-windows
+windows: setup
+	scripts/setup.sh windows
+	cmake -S . -B $(WINBUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+	cmake --build $(WINBUILD) -j $(JOBS)
+
+# Its tests under wine, and its output compared with the Linux build's.
+windows-check: build windows
+	scripts/windows-check.sh
 
 bench: setup
 	$(CMAKE) -DORVELLA_BENCH=ON
@@ -37,4 +48,4 @@ screenshots: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/app/orvella-screenshots docs/screenshots
 
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) build-fuzz $(WINBUILD)

@@ -3,6 +3,9 @@
 # when they are all there; otherwise needs root (apt-get).
 #   scripts/setup.sh        build, tests, demo and benchmark
 #   scripts/setup.sh fuzz   also clang and its sanitizer runtime for the fuzzers
+#   scripts/setup.sh windows also the mingw-w64 cross compiler, wine to run
+#                            the Windows build's tests, and Xvfb with
+#                            ImageMagick to look at its window
 set -eu
 
 # mtools and dosfstools build the sample camera card; e2fsprogs and util-linux
@@ -18,6 +21,7 @@ PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 mtools dosfstools e2fsprogs util-linux shared-mime-info binutils-mingw-w64-x86-64 \
 libcurl4-openssl-dev libsodium-dev libcpp-httplib-dev minisign qt6-base-dev desktop-file-utils fonts-noto-cjk"
 [ "${1:-}" = fuzz ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev"
+[ "${1:-}" = windows ] && PACKAGES="$PACKAGES g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth imagemagick"
 
 missing=""
 for p in $PACKAGES; do
