@@ -1,0 +1,45 @@
+#!/bin/bash
+# The Windows build's check, run by `make windows-check` and by CI after the
+# Linux tests: the cross-built unit tests under wine, the command line's
+# output against the Linux build's, the native window on an X server of its
+# own, and an update installed by the real batch script.
+#
+# Everything runs in one private wine prefix under build-windows/, whose
+# server is stopped on the way out.
+set -eu
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+build=${ORVELLA_WINDOWS_BUILD:-build-windows}
+linux_build=${ORVELLA_BUILD:-build}
+
+export WINEPREFIX=$top/$build/wineprefix
+export WINEDEBUG=-all
+# No Mono and no Gecko: the prefix is made without asking for them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+
+step() { printf '\n== %s (%s)\n' "$1" "$(date +%T)"; }
+
+step "wine prefix"
+[ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
+wineserver -w
+
+step "unit tests under wine"
+scripts/windows-tests.sh "$build"
+
+step "orvella-cli.exe against orvella-cli"
+card=$linux_build/demo/card.img
+[ -f "$card" ] || scripts/make-card-image.sh "$card"
+scripts/windows-cli-compare.sh "$linux_build/orvella-cli" "$build/orvella-cli.exe" "$card"
+
+step "the window"
+scripts/windows-window-shot.sh "$build"
+
+step "an update installed by updater.bat"
+scripts/windows-update-check.sh "$build"
+
+echo
+echo "windows-check: all passed"

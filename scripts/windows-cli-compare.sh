@@ -1,0 +1,69 @@
+#!/bin/bash
+# The Windows command line must bring back exactly what the Linux one does:
+# the same files under the same names with the same bytes. Runs both on a
+# disk image, once with the image's path and once through a drive letter that
+# wine maps to the image, with and without --only and --sort, and compares
+# the output folders.
+#
+#   scripts/windows-cli-compare.sh LINUX_CLI WINDOWS_CLI IMAGE...
+#
+# WINEPREFIX must name a prefix of the caller's (it is made when missing).
+set -eu
+
+if [ $# -lt 3 ]; then
+    echo "usage: $0 LINUX_CLI WINDOWS_CLI IMAGE..." >&2
+    exit 2
+fi
+linux_cli=$1
+windows_cli=$2
+shift 2
+: "${WINEPREFIX:?set WINEPREFIX to a prefix of your own}"
+export WINEDEBUG=-all
+
+work=$(mktemp -d /tmp/orvella-compare.XXXXXX)
+letter_link="$WINEPREFIX/dosdevices/r::"
+cleanup() {
+    rm -f "$letter_link"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Wine sees the Linux root as Z:, so a Linux path becomes Z:\... for the
+# Windows program.
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+failures=0
+compare_run() {
+    local label=$1 image=$2 source=$3
+    shift 3
+    local expected=$work/linux actual=$work/windows
+    rm -rf "$expected" "$actual"
+    "$linux_cli" --quiet "$@" "$image" "$expected" >/dev/null
+    wine "$windows_cli" --quiet "$@" "$source" "$(windows_path "$actual")" >/dev/null
+    local count
+    count=$(find "$expected" -type f -name '*.jpg' | wc -l)
+    if diff -r "$expected" "$actual" >"$work/diff" 2>&1; then
+        echo "same: $label $* ($count pictures)"
+    else
+        echo "DIFFERENT: $label $*" >&2
+        head -20 "$work/diff" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+for image in "$@"; do
+    image=$(realpath "$image")
+    name=$(basename "$image")
+    ln -sfn "$image" "$letter_link"
+    for options in "" "--only=camera" "--only=software" "--sort=day" "--sort=year --only=camera"; do
+        # shellcheck disable=SC2086
+        compare_run "$name by path" "$image" "$(windows_path "$image")" $options
+        # shellcheck disable=SC2086
+        compare_run "$name as R:" "$image" "R:" $options
+    done
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "windows-cli-compare: $failures runs differed" >&2
+    exit 1
+fi
