@@ -34,7 +34,7 @@ std::vector<std::string> SaveAll(const std::vector<TBytes>& pictures, uint8_t fi
     std::vector<std::string> files;
     if (fs::exists(target))
         for (const auto& e : fs::recursive_directory_iterator(target))
-            if (e.is_regular_file()) files.push_back(fs::relative(e.path(), target).string());
+            if (e.is_regular_file()) files.push_back(fs::relative(e.path(), target).generic_string());
     std::sort(files.begin(), files.end());
     fs::remove_all(target);
     EXPECT_EQ(count.load(), static_cast<int32_t>(files.size()));
@@ -148,10 +148,12 @@ TEST_F(SaverFolder, ANameTakenWhileTheScanRunsIsPassedOver) {
     TPictureSaver saver(target.string() + "/", sfAnyPicture, smNone, count);
     Save(saver, card[0]);
     Put(target / "2.jpg", "made by someone else meanwhile");
-    fs::create_symlink(target / "nowhere", target / "3.jpg");
+    std::error_code noLinks;
+    fs::create_symlink(target / "nowhere", target / "3.jpg", noLinks);
+    if (noLinks) fs::create_directory(target / "3.jpg");  // where the system makes no links (wine), a folder
     Save(saver, card[1]);
     EXPECT_EQ(Get(target / "2.jpg"), "made by someone else meanwhile");
-    EXPECT_TRUE(fs::is_symlink(target / "3.jpg"));
+    EXPECT_TRUE(noLinks ? fs::is_directory(target / "3.jpg") : fs::is_symlink(target / "3.jpg"));
     EXPECT_FALSE(fs::exists(target / "nowhere"));
     EXPECT_EQ(Get(target / "4.jpg"), std::string(card[1].begin(), card[1].end()));
     EXPECT_EQ(count.load(), 2);

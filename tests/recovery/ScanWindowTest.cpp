@@ -207,16 +207,16 @@ TEST(ScanWindow, ASourceThatIsGoneOrShorterEndsTheScanWithAReason) {
         bool osError;
     };
     const TCase cases[] = {
-        {"every read says no device", [](TMemoryDevice& d) { d.FailEveryReadWith = ENODEV; }, true},
+        {"every read says no device", [](TMemoryDevice& d) { d.FailEveryReadWith = kErrorDeviceGone; }, true},
         {"every read fails and the size cannot be had",
          [](TMemoryDevice& d) {
-             d.FailEveryReadWith = EIO;
-             d.SizeNow = [](uint64_t&, int& error) { error = ENXIO; return false; };
+             d.FailEveryReadWith = kErrorBadSector;
+             d.SizeNow = [](uint64_t&, int& error) { error = kErrorNoSuchDevice; return false; };
          },
          true},
         {"every read fails and the size dropped",
          [](TMemoryDevice& d) {
-             d.FailEveryReadWith = EIO;
+             d.FailEveryReadWith = kErrorBadSector;
              d.SizeNow = [](uint64_t& size, int&) { size = C; return true; };
          },
          false},
