@@ -30,7 +30,7 @@ fi
 cd "$build"
 # Wine learns its drive letters when its server starts: the tests' drive is
 # mapped before that.
-ctest -R '^platform\.MapTestDrive$' --output-on-failure >/dev/null
+ctest -R 'MapTestDrive$' --output-on-failure >/dev/null
 # One server for the whole run. Its services are started once here, with
 # their output away from ctest's pipes, which ctest would otherwise wait on.
 wineserver -p
