@@ -1,14 +1,13 @@
 // orvella-cli: the command-line front end over the same recovery worker as the window.
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Exceptions.h"
 #include "base/MainThreadQueue.h"
+#include "base/SystemFile.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleWindow.h"
 #include "cli/DriveLetters.h"
@@ -59,7 +58,7 @@ int UsageError(const std::string& message) {
 // shows only when it is flushed, and must not end as success.
 int FinishOutput(int status) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    std::fprintf(stderr, "%s: cannot write the report: %s\n", kProgram, std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot write the report: %s\n", kProgram, SystemErrorText(LastFileError()).c_str());
     return status == exCompleted ? exScanError : status;
 }
 

@@ -19,8 +19,8 @@ void PrepareConsole();
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // From here on the first stop from the keyboard (Ctrl-C; SIGTERM on POSIX,
-// Ctrl-Break and closing the console on Windows) only asks the program to
-// stop (StopRequested); a second one ends it at once.
+// Ctrl-Break on Windows) only asks the program to stop (StopRequested); a
+// second one ends it at once.
 void InstallStopHandlers();
 bool StopRequested();
 

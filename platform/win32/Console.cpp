@@ -20,7 +20,6 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-        case CTRL_CLOSE_EVENT:
             // The second one is left to the system, which ends the program.
             return g_stopRequested.exchange(true) ? FALSE : TRUE;
         default:
