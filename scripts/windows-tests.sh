@@ -4,7 +4,16 @@
 # ends.
 #   scripts/windows-tests.sh [BUILD_FOLDER [ctest arguments...]]
 # BUILD_FOLDER defaults to build-windows; the arguments go to ctest.
+# Tests that make wine drives for the others carry the ctest label
+# "wine-drive"; they run first, since wine learns its drive letters when its
+# server starts. Without a display the run gets an X server of its own (the
+# window's tests need one).
 set -eu
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${ORVELLA_UNDER_XVFB:-}" ] && command -v xvfb-run >/dev/null; then
+    export ORVELLA_UNDER_XVFB=1
+    exec xvfb-run -a "$0" "$@"
+fi
 
 build=${1:-build-windows}
 [ $# -gt 0 ] && shift
@@ -28,9 +37,9 @@ if [ ! -d "$WINEPREFIX/dosdevices" ]; then
 fi
 
 cd "$build"
-# Wine learns its drive letters when its server starts: the tests' drive is
-# mapped before that.
-ctest -R 'MapTestDrive$' --output-on-failure >/dev/null
+# Wine learns its drive letters when its server starts: the tests' drives
+# are mapped before that.
+ctest -L '^wine-drive$' --output-on-failure >/dev/null
 # One server for the whole run. Its services are started once here, with
 # their output away from ctest's pipes, which ctest would otherwise wait on.
 wineserver -p
