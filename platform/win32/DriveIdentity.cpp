@@ -129,16 +129,10 @@ bool FolderIsOnSourceDrive(const std::string& folder, const std::string& source)
         const auto written = VolumeOfFolder(existing);
         return written && written->Disks.count(*disk) != 0;
     }
-    // An image file: writing beside it never changes its bytes; writing into
-    // it means a path that runs through the file itself.
-    std::error_code ec;
-    const fs::path image = fs::absolute(PathFromUtf8(source), ec).lexically_normal();
-    if (ec) return false;
-    const fs::path target = PathFromUtf8(*resolved);
-    auto i = target.begin();
-    for (auto part = image.begin(); part != image.end(); ++part, ++i)
-        if (i == target.end() || Upper(part->wstring()) != Upper(i->wstring())) return false;
-    return true;
+    // An image file: writing beside it never changes its bytes, and no folder
+    // lies within a file. (A folder on a virtual disk mounted from the image
+    // is not recognised.)
+    return false;
 }
 
 }  // namespace orvella
