@@ -1,7 +1,8 @@
 #pragma once
 // The desktop around the program: opening a folder, powering the machine off,
-// naming a file's type. The first two start a program directly with an
-// argument list, never through a shell.
+// naming a file's type. On POSIX the first two start a program directly with
+// an argument list, never through a shell; on Windows they ask the shell to
+// open the folder or address.
 
 #include <cstdint>
 #include <string>
