@@ -30,7 +30,7 @@ serverPid=""
 cleanup() {
     [ -n "$serverPid" ] && kill "$serverPid" 2>/dev/null
     wineserver -k 2>/dev/null || true
-    rm -rf "$work"
+    [ -n "${ORVELLA_KEEP_UPDATE_CHECK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -84,10 +84,11 @@ publish() {
         "$newVersion" "$origin$1/" "$release" "$served/$1" >/dev/null
 }
 
-# A program folder with a blank in its name, holding the old version.
+# A program folder with a blank and letters beyond ASCII in its name,
+# holding the old version.
 program=""
 freshProgramFolder() {
-    program="$work/program folder $1"
+    program="$work/program folder été $1"
     mkdir -p "$program"
     cp "$trial" "$program/orvella-update-trial.exe"
     printf 'notes of %s\r\n' "$oldVersion" > "$program/notes.txt"

@@ -48,12 +48,14 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
     return true;
 }
 
-// A program folder with a blank in its name, holding the old files.
+// A program folder whose name has a blank, letters beyond ASCII and two of
+// the interpreter's special characters, holding the old files. (Not "%":
+// wine's interpreter expands it again inside %~dp0, Windows' does not.)
 struct TBatchRun : ::testing::Test {
     fs::path folder;
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("orvella script " + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = fs::temp_directory_path() / (fs::path(u8"orvella J\u00fcrgen \u00e9t\u00e9 & ^co ") += name);
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -65,7 +67,7 @@ struct TBatchRun : ::testing::Test {
 
     // Writes updater.bat as the updater does and starts it the same way.
     void Start(const std::vector<TUpdateEntry>& entries, int waitSeconds) {
-        WriteFile(Script(), BatchScriptText(Utf8(folder) + "\\", entries, waitSeconds));
+        WriteFile(Script(), BatchScriptText(entries, waitSeconds));
         ASSERT_TRUE(StartScriptHidden(Utf8(Script())));
     }
     bool WaitForTheScriptToEnd(std::chrono::seconds limit) {
@@ -81,10 +83,10 @@ TEST_F(TBatchRun, InstallsEveryFileStartsTheMarkedOnesInTheFolderAndRemovesItsel
     WriteFile(folder / "notes.txt", "old notes");
     WriteFile(folder / "notes.txt.up", "new notes");
     WriteFile(folder / "fresh.txt.up", "a file new with this update");
-    // Started from the folder: "cd" shows the working folder they got.
-    WriteFile(folder / "first.bat.up", "cd > first-ran.txt\r\n");
-    WriteFile(folder / "second.bat.up", "cd > second-ran.txt\r\n");
-    WriteFile(folder / "quiet.bat.up", "cd > quiet-ran.txt\r\n");
+    // Each leaves its mark in its working folder, which must be the program's.
+    WriteFile(folder / "first.bat.up", "echo ran> first-ran.txt\r\n");
+    WriteFile(folder / "second.bat.up", "echo ran> second-ran.txt\r\n");
+    WriteFile(folder / "quiet.bat.up", "echo ran> quiet-ran.txt\r\n");
 
     Start({Entry("file01", "orvella.exe", 0), Entry("file02", "notes.txt", 0), Entry("file03", "fresh.txt", 0),
            Entry("file04", "first.bat", 1), Entry("file05", "quiet.bat", 2), Entry("file10", "second.bat", 1)},
@@ -97,15 +99,10 @@ TEST_F(TBatchRun, InstallsEveryFileStartsTheMarkedOnesInTheFolderAndRemovesItsel
     EXPECT_EQ(ReadAll(folder / "orvella.exe"), "new program");
     EXPECT_EQ(ReadAll(folder / "notes.txt"), "new notes");
     EXPECT_EQ(ReadAll(folder / "fresh.txt"), "a file new with this update");
-    EXPECT_EQ(ReadAll(folder / "quiet.bat"), "cd > quiet-ran.txt\r\n");
+    EXPECT_EQ(ReadAll(folder / "quiet.bat"), "echo ran> quiet-ran.txt\r\n");
     EXPECT_FALSE(fs::exists(folder / "quiet-ran.txt"));
-    for (const char* ran : {"first-ran.txt", "second-ran.txt"}) {
-        std::string shown = ReadAll(folder / ran);
-        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r' || shown.back() == ' ')) shown.pop_back();
-        EXPECT_TRUE(fs::equivalent(fs::path(std::u8string(shown.begin(), shown.end())), folder)) << shown;
-    }
     for (const auto& item : fs::directory_iterator(folder))
-        EXPECT_NE(item.path().extension(), ".up") << item.path().generic_string();
+        EXPECT_NE(item.path().extension(), ".up") << Utf8(item.path().filename());
 }
 
 TEST_F(TBatchRun, WaitsWhileTheOldProgramIsInUseAndInstallsOnceItIsFree) {
@@ -131,7 +128,7 @@ TEST_F(TBatchRun, AProgramThatNeverEndsStopsTheInstallationAfterTheBound) {
     WriteFile(folder / "orvella.exe.up", "new program");
     WriteFile(folder / "notes.txt", "old notes");
     WriteFile(folder / "notes.txt.up", "new notes");
-    WriteFile(folder / "hook.bat.up", "cd > hook-ran.txt\r\n");
+    WriteFile(folder / "hook.bat.up", "echo ran> hook-ran.txt\r\n");
     std::ifstream running(folder / "orvella.exe", std::ios::binary);
     ASSERT_TRUE(running.is_open());
 

@@ -18,6 +18,7 @@
 
 #include "base/IniFile.h"
 #include "base/MainThreadQueue.h"
+#include "base/SystemFile.h"
 #include "platform/ProgramFile.h"
 #include "update/UpdateCheckStart.h"
 #include "update/UpdaterThreadUnit.h"
@@ -56,7 +57,7 @@ bool Option(const std::string& arg, const std::string& name, std::string& value)
 
 // The restart after an installation shows itself this way.
 int MarkStarted() {
-    std::ofstream(ProgramFolder() + "trial-started.txt", std::ios::binary) << "started\r\n";
+    std::ofstream(PathFromUtf8(ProgramFolder() + "trial-started.txt"), std::ios::binary) << "started\r\n";
     return 0;
 }
 
