@@ -16,7 +16,7 @@ cache="$1"
 
 existing() {
     [ -d "$cache" ] || return 0
-    find "$cache" -mindepth 2 -maxdepth 2 -name configure.ac -path '*/libsodium-*' -printf '%h\n' | head -n 1
+    find "$cache" -mindepth 2 -maxdepth 2 -name configure.ac -path '*/libsodium-*' -printf '%h\n' -quit
 }
 
 found="$(existing)"
@@ -28,6 +28,11 @@ fi
 # apt-get source needs a deb-src line; the stock machine has only deb lines.
 sourceList=/etc/apt/sources.list.d/orvella-src.sources
 if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "fetch-sodium-source: no deb-src entry, and only root can add one; or unpack" \
+             "Debian's libsodium source into $cache yourself" >&2
+        exit 1
+    fi
     codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
     cat > "$sourceList" <<SOURCES
 Types: deb-src
