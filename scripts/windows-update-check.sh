@@ -26,6 +26,9 @@ done
 
 work="$(mktemp -d /tmp/orvella-update-check.XXXXXX)"
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine names files in the locale's character set; the program folder's name
+# goes beyond ASCII.
+export LC_ALL=C.UTF-8
 serverPid=""
 cleanup() {
     [ -n "$serverPid" ] && kill "$serverPid" 2>/dev/null
