@@ -144,10 +144,11 @@ void FlushFileSystem(const std::string& folder) {
     // still hold back are the names themselves; flushing the whole volume
     // needs administrator rights, so it is done where the program has them
     // and left to the file system's journal where it has not.
+    const std::wstring wideFolder = WideFromUtf8(folder);
     wchar_t volumePath[MAX_PATH + 1] = {};
-    if (!GetVolumePathNameW(WideFromUtf8(folder).c_str(), volumePath, MAX_PATH)) {
+    if (GetFileAttributesW(wideFolder.c_str()) == INVALID_FILE_ATTRIBUTES ||
+        !GetVolumePathNameW(wideFolder.c_str(), volumePath, MAX_PATH))
         throw EOSError(LastError(), "Cannot open \"" + folder + "\"");
-    }
     std::wstring volume = volumePath;
     if (volume.size() != 3 || volume[1] != L':') return;  // a mounted folder or a share: nothing to open as a volume
     const std::wstring device = L"\\\\.\\" + volume.substr(0, 2);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <io.h>
 
 #include "platform/win32/WideText.h"
@@ -30,8 +31,11 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 }  // namespace
 
 void PrepareConsole() {
-    // The streams stay in text mode, where the C runtime ends each line with
-    // CR LF; the console is told that the bytes are UTF-8.
+    // Text mode, where the C runtime ends each line with CR LF, whatever mode
+    // the program that started this one left the handles in; the console is
+    // told that the bytes are UTF-8.
+    _setmode(_fileno(stdout), _O_TEXT);
+    _setmode(_fileno(stderr), _O_TEXT);
     SetConsoleOutputCP(CP_UTF8);
 }
 

@@ -4,6 +4,9 @@
 #include <shellapi.h>
 #include <winioctl.h>
 
+#include <cstring>
+
+#include "platform/RawDevice.h"
 #include "platform/win32/WideText.h"
 
 namespace orvella {
@@ -35,7 +38,7 @@ std::optional<DWORD> QueryBusType(const std::wstring& devicePath) {
     CloseHandle(volume);
     if (!answered || returned < kBusTypeOffset + sizeof(DWORD)) return std::nullopt;
     DWORD bus = 0;
-    memcpy(&bus, descriptor + kBusTypeOffset, sizeof bus);
+    std::memcpy(&bus, descriptor + kBusTypeOffset, sizeof bus);
     return bus;
 }
 
@@ -54,19 +57,14 @@ TDriveKind KindOf(const std::wstring& root) {
     }
 }
 
-// The bytes a scan of the drive reads: the whole volume where the system
-// tells it, else the size of the file system on it.
+// The bytes a scan of the drive reads, found as the scan finds them; where
+// the volume cannot be opened (no administrator rights), the size of the file
+// system on it.
 uint64_t SizeOf(const std::wstring& root) {
-    const HANDLE volume = CreateFileW(DevicePathOf(root[0]).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
-    if (volume != INVALID_HANDLE_VALUE) {
-        GET_LENGTH_INFORMATION length{};
-        DWORD returned = 0;
-        const bool known = DeviceIoControl(volume, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length, sizeof length,
-                                           &returned, nullptr);
-        CloseHandle(volume);
-        if (known) return static_cast<uint64_t>(length.Length.QuadPart);
-    }
+    int error = 0;
+    uint64_t size = 0;
+    if (const auto device = OpenRawDevice(Utf8FromWide(DevicePathOf(root[0])), 512, error))
+        if (device->QueryCurrentSize(size, error)) return size;
     ULARGE_INTEGER total{};
     if (GetDiskFreeSpaceExW(root.c_str(), nullptr, &total, nullptr)) return total.QuadPart;
     return 0;

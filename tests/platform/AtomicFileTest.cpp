@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "base/Exceptions.h"
+#include "base/SystemFile.h"
 #include "platform/AtomicFile.h"
 #include "support/TestFolder.h"
 
@@ -86,7 +86,7 @@ TEST_F(AtomicFile, FailuresRaiseTheSystemsErrorAndLeaveNothing) {
         WriteNewFileAtomically(missing, kPicture, sizeof kPicture);
         ADD_FAILURE() << "a folder that is not there cannot take a file";
     } catch (const EOSError& e) {
-        EXPECT_EQ(e.ErrorCode(), ENOENT);
+        EXPECT_TRUE(IsNotFoundError(e.ErrorCode())) << e.ErrorCode();
     }
     EXPECT_THROW(CheckFileCanBeCreated((dir / "missing").string()), EOSError);
     EXPECT_THROW(FlushFileSystem((dir / "missing").string()), EOSError);

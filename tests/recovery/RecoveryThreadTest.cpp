@@ -179,8 +179,11 @@ TEST_F(TRunFixture, AWriteErrorEndsTheRunAsAFailureAndKeepsWhatWasSaved) {
         std::ofstream(target) << "in the way";
     };
     Run(worker);
-    std::ifstream in(moved / "1.jpg", std::ios::binary);
-    const TBytes first(std::istreambuf_iterator<char>(in), {});
+    TBytes first;
+    {
+        std::ifstream in(moved / "1.jpg", std::ios::binary);
+        first.assign(std::istreambuf_iterator<char>(in), {});
+    }
     const bool onlyTheFirst = fs::directory_iterator(moved)->path().filename() == "1.jpg" &&
                               std::distance(fs::directory_iterator(moved), fs::directory_iterator()) == 1;
     fs::remove_all(moved);
@@ -212,7 +215,7 @@ TEST_F(TRunFixture, ASourceThatVanishesOrShrinksMidScanEndsAsAFailure) {
         std::function<void(TMemoryDevice&)> breakIt;
         const char* reason;
     } cases[] = {
-        {"vanished", [](TMemoryDevice& d) { d.FailEveryReadWith = ENODEV; }, "can no longer be read"},
+        {"vanished", [](TMemoryDevice& d) { d.FailEveryReadWith = kErrorDeviceGone; }, "can no longer be read"},
         {"shrunk", [](TMemoryDevice& d) { d.Data.resize(kChunk + 512); }, "shorter"},
     };
     for (const auto& c : cases) {

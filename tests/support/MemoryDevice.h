@@ -2,7 +2,6 @@
 // An in-memory volume for the engine's tests: a byte vector, optional bad
 // sectors that fail every read touching them, and a hook called per read.
 
-#include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/RawDevice.h"
+#include "support/SystemErrors.h"
 
 namespace orvella::test {
 
@@ -53,7 +53,7 @@ public:
         const size_t n = static_cast<size_t>(std::min<uint64_t>(length, Size() - offset));
         for (uint64_t s = offset / SectorBytes; s * SectorBytes < offset + n; ++s)
             if (BadSectors.count(s)) {
-                error = EIO;
+                error = kErrorBadSector;
                 return -1;
             }
         const size_t stored = offset < Data.size() ? std::min<size_t>(n, Data.size() - offset) : 0;

@@ -1,0 +1,156 @@
+// orvella-cli on POSIX: what only POSIX has (FIFOs, /dev/null and /dev/full,
+// signals, symbolic links, read-only mounts) and the letters of its own drive
+// table.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "cli/CliRunFixture.h"
+
+using namespace orvella::test;
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+TEST_F(CliRun, WhatIsNoDriveOrNoLetterOfTheTableIsRefused) {
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string unusedLetter = "Z:";  // a letter the drive table does not give out
+    const std::string listed = "\n" + RunProgram({kCli, "--list-drives"}).Stdout;
+    for (char c = 'Z'; c >= 'C' && listed.find(std::string("\n") + c + ":\t") != std::string::npos; --c)
+        unusedLetter = std::string(1, static_cast<char>(c - 1)) + ":";
+    struct Case {
+        std::vector<std::string> args;
+        std::string stderrHas;
+    };
+    const Case cases[] = {
+        {{"/dev/null", (dir / "o3").string()}, "not a drive, a partition or a disk image file"},
+        {{fifo, (dir / "o4").string()}, "not a drive, a partition or a disk image file"},  // and no wait for a writer
+        {{unusedLetter, (dir / "o5").string()}, "there is no drive " + unusedLetter},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {kCli};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const TProgramResult r = RunProgram(argv);
+        EXPECT_EQ(r.ExitStatus, 1) << r.Stderr;
+        EXPECT_NE(r.Stderr.find(c.stderrHas), std::string::npos) << r.Stderr;
+        EXPECT_EQ(r.Stdout, "");
+    }
+    for (const char* folder : {"o3", "o4", "o5"}) EXPECT_FALSE(fs::exists(dir / folder)) << folder;
+}
+
+TEST_F(CliRun, SigtermStopsTheScanCleanlyWithStatus130) {
+    // A large sparse image: the scan runs for seconds, long enough to be stopped.
+    const fs::path image = dir / "big.img";
+    { std::ofstream(image).put('\0'); }
+    fs::resize_file(image, 64ull << 30);
+    const TRunningProgram program = StartProgram({kCli, image.string(), (dir / "out").string()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(program.Pid, SIGTERM);
+    const TProgramResult r = WaitProgram(program);
+    EXPECT_EQ(r.ExitStatus, 130) << r.Stdout << r.Stderr;
+    EXPECT_EQ(r.Stdout, "Operation aborted.\nPictures restored: 0\n");
+}
+
+TEST_F(CliRun, AFolderWhereNoFileCanBeMadeIsRefusedBeforeTheScan) {
+    const std::string image = WriteImage("blank.img", TBytes(65536, 0));  // no picture at all
+    const fs::path locked = dir / "locked";
+    fs::create_directories(locked / "out");
+    bool mounted = false;
+    if (getuid() == 0) {  // root writes through any permission; a read-only file system stops it
+        mounted = RunProgram({"/usr/bin/mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", locked.string()}).ExitStatus == 0;
+        if (!mounted) GTEST_SKIP() << "cannot mount tmpfs";
+        fs::create_directories(locked / "out");
+        ASSERT_EQ(RunProgram({"/usr/bin/mount", "-o", "remount,ro", locked.string()}).ExitStatus, 0);
+    } else {
+        fs::permissions(locked / "out", fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const TProgramResult r = RunProgram({kCli, image, (locked / "out").string()});
+    if (mounted) RunProgram({"/usr/bin/umount", locked.string()});
+    else fs::permissions(locked / "out", fs::perms::owner_all);
+
+    EXPECT_EQ(r.ExitStatus, 2) << r.Stdout << r.Stderr;
+    EXPECT_EQ(r.Stdout, "") << "no \"Recovery completed\" for a folder that cannot take a picture";
+    EXPECT_NE(r.Stderr.find("no file can be created in it: "), std::string::npos) << r.Stderr;
+}
+
+TEST_F(CliRun, ADanglingLinkAsOutputFolderIsNamedAsTheCause) {
+    const std::string image = WriteImage("blank.img", TBytes(4096, 0));
+    fs::create_symlink(dir / "unplugged" / "Recovered", dir / "out");
+    const TProgramResult r = RunProgram({kCli, image, (dir / "out").string()});
+    EXPECT_EQ(r.ExitStatus, 2);
+    EXPECT_NE(r.Stderr.find("out' is a symbolic link to '" + (dir / "unplugged" / "Recovered").string() +
+                            "', which does not exist"),
+              std::string::npos)
+        << r.Stderr;
+    EXPECT_FALSE(fs::exists(dir / "unplugged"));
+}
+
+namespace {
+
+// Runs the program with stdout on the given descriptor and SIGPIPE in its
+// default state, as a shell pipeline starts it.
+TProgramResult RunWithStdout(const std::vector<std::string>& argv, int stdoutFd, const fs::path& stderrFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    TProgramResult result;
+    if (posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    std::ifstream in(stderrFile);
+    result.Stderr.assign(std::istreambuf_iterator<char>(in), {});
+    return result;
+}
+
+}  // namespace
+
+TEST_F(CliRun, AReportThatCannotBeWrittenIsAFailure) {
+    const std::string image = WriteImage("blank.img", TBytes(4096, 0));
+    int closedPipe[2];
+    ASSERT_EQ(pipe(closedPipe), 0);
+    close(closedPipe[0]);  // the reader is gone, as after "| head -0"
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    const struct {
+        const char* name;
+        int fd;
+        std::vector<std::string> args;
+    } cases[] = {{"closed pipe", closedPipe[1], {kCli, image, (dir / "a").string()}},
+                 {"full disk", full, {kCli, image, (dir / "b").string()}},
+                 {"help on a full disk", full, {kCli, "--help"}}};
+    for (const auto& c : cases) {
+        const TProgramResult r = RunWithStdout(c.args, c.fd, dir / "stderr.txt");
+        EXPECT_EQ(r.ExitStatus, 3) << c.name << ": " << r.Stderr;
+        EXPECT_NE(r.Stderr.find("orvella-cli: cannot write the report: "), std::string::npos) << c.name << ": " << r.Stderr;
+    }
+    close(closedPipe[1]);
+    close(full);
+}
