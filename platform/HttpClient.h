@@ -2,9 +2,10 @@
 // Fetching one address over HTTP(S) for the updater.
 //
 // No cache is used on either side: the request asks every cache on the way
-// for a fresh answer, and nothing is kept on this side. Proxies come from the
-// environment (http_proxy, https_proxy, no_proxy), as the system's tools read
-// them. Only http and https are followed, redirects included.
+// for a fresh answer, and nothing is kept on this side. Proxies are the
+// system's: on POSIX the environment (http_proxy, https_proxy, no_proxy), as
+// the system's tools read it; on Windows the Internet settings. Only http and
+// https are followed, redirects included.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,53 @@
+// The test keys of the Windows build: the program that makes signatures
+// cannot run inside the test under wine, so the build machine's stock
+// minisign made two key pairs and signed one message in both forms (see
+// tests/update/CMakeLists.txt). Signing here hands back those signatures;
+// any other message is refused loudly rather than signed wrongly.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "update/TestKeys.h"
+
+namespace orvella::test {
+
+namespace {
+
+const std::string kSigned = ORVELLA_TEST_SIGNATURES;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("missing signature fixture " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TTestKeyPair LoadKeyPair(int which) {
+    const std::string base = kSigned + "/key" + std::to_string(which);
+    const std::string text = ReadAll(base + ".pub");
+    const size_t lineStart = text.find('\n') + 1;
+    TTestKeyPair pair;
+    pair.PublicKeyLine = text.substr(lineStart, text.find('\n', lineStart) - lineStart);
+    pair.SecretKeyFile = base + ".sec";
+    return pair;
+}
+
+}  // namespace
+
+const TTestKeyPair& TestKeyPair(int which) {
+    static const TTestKeyPair pairs[2] = {LoadKeyPair(0), LoadKeyPair(1)};
+    return pairs[which];
+}
+
+std::string SignFile(const TTestKeyPair& keys, const std::string& file, bool legacy) {
+    return SignBytes(keys, ReadAll(file), legacy);
+}
+
+std::string SignBytes(const TTestKeyPair& keys, const std::string& bytes, bool legacy) {
+    if (keys.SecretKeyFile != TestKeyPair(0).SecretKeyFile || bytes != ReadAll(kSigned + "/list.ini"))
+        throw std::runtime_error("the build signed only list.ini, with key 0");
+    return ReadAll(kSigned + (legacy ? "/list.ini.legacy.minisig" : "/list.ini.minisig"));
+}
+
+}  // namespace orvella::test
