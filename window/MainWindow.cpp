@@ -19,6 +19,8 @@
 #include "window/ApplyCaptions.h"
 #include "window/CaptionDump.h"
 #include "window/DriveList.h"
+#include "window/LanguageSelector.h"
+#include "window/StartupThreadUnit.h"
 
 #ifndef ORVELLA_MAKER_ADDRESS
 #define ORVELLA_MAKER_ADDRESS "https://orvella.example"
@@ -165,6 +167,21 @@ void TMainWindow::cbb1Select() {
     readLanguage();
 }
 
+void TMainWindow::btn2Click() {
+    try {
+        DoDumpCaptions();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+int TMainWindow::cbb1MeasureItem(int) {
+    const int height = SelectorTextHeight(kSelectorSample) + kSelectorItemPadding;
+    if (height > MaxItemHeight) MaxItemHeight = height;
+    SetSelectorHeight(MaxItemHeight);
+    return height;
+}
+
 void TMainWindow::DoDumpCaptions() {
     const std::string fileName = DumpFileName();
     // A new dump is UTF-8 text with a byte-order mark, as the packs are, so
@@ -226,6 +243,21 @@ std::string TMainWindow::SettingsFileName() const { return orvella::SettingsFile
 TApFileVersionInformation TMainWindow::ReadOwnVersion() const { return ReadVersionInformation("", {"Last Compile"}); }
 
 // ---------------------------------------------------------------- drive list
+
+void TMainWindow::StartupThreadStart() {
+    // The hand-over runs on the main thread; a window closed meanwhile takes nothing.
+    auto* worker = new TStartupThread(true, [this, token = std::weak_ptr<int>(lifeToken_)](
+                                                const std::vector<TDriveEntry>& drives) {
+        if (token.expired()) return;
+        RecreateDriveList(drives);
+        FocusHeaderBand();
+    });
+    worker->Roots = DriveTableRoots;
+    worker->AllDrives = true;
+    worker->FreeOnTerminate = true;
+    StartupThread = worker;
+    worker->Start();
+}
 
 void TMainWindow::RecreateDriveList(const std::vector<TDriveEntry>& drives) {
     IControl& button = Control("btnRecover");

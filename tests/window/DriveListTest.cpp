@@ -128,3 +128,21 @@ TEST_F(DriveListFixture, AnImageThatCannotBeOpenedIsReportedAndNotListed) {
     EXPECT_EQ(form.Fake("cbbRecoverDrive").items.size(), 3u);
     EXPECT_EQ(form.Fake("cbbRecoverDrive").itemIndex, 0);
 }
+
+// The start-up worker lists the table off the main thread and hands it over
+// there: the list fills, the button comes on, the header band takes the focus.
+TEST_F(DriveListFixture, TheStartupWorkerHandsTheTableOverOnTheMainThread) {
+    TFakeForm form((dir / "settings.ini").string());
+    form.RunStartupThread = true;
+    form.DriveTableRoots.SysClassBlock = (dir / "sys").string();
+    form.DriveTableRoots.DevFolder = (dir / "dev").string();
+    form.DriveTableRoots.DiskByLabel = (dir / "by-label").string();
+    fs::create_directories(dir / "sys");
+    form.FormCreate();
+    ASSERT_TRUE(form.PumpUntil([&] { return form.HeaderBandFocused > 0; }));
+    EXPECT_EQ(form.HeaderBandFocused, 1);
+    EXPECT_TRUE(form.Fake("btnRecover").enabled);
+    const size_t drives = EnumerateDrives(true, form.DriveTableRoots).size();
+    EXPECT_EQ(form.Fake("cbbRecoverDrive").items.size(), drives + 1);
+    EXPECT_EQ(form.Fake("cbbRecoverDrive").items.back(), TMainWindow::kImageFileItem);
+}
