@@ -287,13 +287,17 @@ void TMainWindow::ShowDriveItems(int selected) {
     std::vector<std::string> captions, icons;
     for (const TDriveItem& item : driveItems_) {
         captions.push_back(item.PicksImageFile ? TranslateText(kImageFileItem) : DriveCaption(item.Drive.DisplayName));
-        icons.push_back(item.PicksImageFile ? "document-open" : DriveIconName(item.Drive.Kind));
+        icons.push_back(DriveItemIcon(item.Drive, item.PicksImageFile));
     }
     IControl& combo = Control("cbbRecoverDrive");
     combo.SetItems(captions);
     combo.SetItemIcons(icons);
     combo.SetItemIndex(selected);
     lastDriveIndex_ = selected;
+}
+
+std::string TMainWindow::DriveItemIcon(const TDriveEntry& drive, bool pickerItem) const {
+    return pickerItem ? "document-open" : DriveIconName(drive.Kind);
 }
 
 void TMainWindow::cbbRecoverDriveSelect() {

@@ -183,6 +183,10 @@ protected:
     // The folder the update replaces files in, ending in "/".
     virtual std::string ProgramFolderName() const;
     virtual void OpenAddress(const std::string& address);
+    // The icon of a drive item as the form's combo box takes it: a theme
+    // icon name here; a form may answer something of its own, such as the
+    // path the shell is asked about. pickerItem: the "Disk image file..." item.
+    virtual std::string DriveItemIcon(const TDriveEntry& drive, bool pickerItem) const;
     // Whether writing into folder could overwrite the drive's own data.
     virtual bool FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive);
 
