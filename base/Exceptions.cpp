@@ -1,11 +1,8 @@
 #include "base/Exceptions.h"
 
-#include <cerrno>
-#include <cstring>
+#include "base/SystemFile.h"
 
 namespace orvella {
-
-std::string SystemErrorText(int errorCode) { return std::strerror(errorCode); }
 
 EOSError::EOSError(int errorCode, const std::string& context)
     : Exception(context.empty() ? SystemErrorText(errorCode) : context + ": " + SystemErrorText(errorCode)),
@@ -13,6 +10,6 @@ EOSError::EOSError(int errorCode, const std::string& context)
 
 std::string EOSError::SystemText() const { return SystemErrorText(errorCode_); }
 
-void RaiseLastOSError(const std::string& context) { throw EOSError(errno, context); }
+void RaiseLastOSError(const std::string& context) { throw EOSError(LastFileError(), context); }
 
 }  // namespace orvella

@@ -35,10 +35,13 @@ public:
     EWriteError() : Exception("Stream write error") {}
 };
 
-// The system's own text for an error number.
+// The system's own text for an error number, in UTF-8. Its words come from
+// the system (strerror, FormatMessageW), so they live in the platform layer's
+// orvella_system_error library, which base links.
 std::string SystemErrorText(int errorCode);
 
-// Raises EOSError for the current errno.
+// Raises EOSError for the error of the C library's last failed call (see
+// LastFileError in base/SystemFile.h).
 [[noreturn]] void RaiseLastOSError(const std::string& context);
 
 }  // namespace orvella

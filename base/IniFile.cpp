@@ -1,12 +1,13 @@
 #include "base/IniFile.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include "base/Exceptions.h"
 #include "base/Stream.h"
+#include "base/SystemFile.h"
 #include "base/TextCase.h"
 
 namespace orvella {
@@ -58,16 +59,18 @@ bool ParseInteger(const std::string& text, int& result) {
 // The file's bytes, or nothing when there is no such file; any other failure
 // (a folder of that name, no permission) raises.
 std::string ReadFileBytes(const std::string& fileName) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    ClearFileError();
+    std::FILE* file = OpenFileUtf8(fileName, TFileAccess::faRead);
     if (file == nullptr) {
-        if (errno == ENOENT) return {};
-        RaiseLastOSError("Cannot open file \"" + fileName + "\"");
+        const int error = LastFileError();
+        if (IsNotFoundError(error)) return {};
+        throw EOSError(error, "Cannot open file \"" + fileName + "\"");
     }
     std::string bytes;
     char buffer[16384];
     size_t count = 0;
     while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-    const int error = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
+    const int error = std::ferror(file) != 0 ? LastFileError() : 0;
     std::fclose(file);
     if (error != 0) throw EOSError(error, "Cannot read file \"" + fileName + "\"");
     return bytes;
@@ -76,7 +79,7 @@ std::string ReadFileBytes(const std::string& fileName) {
 // Writes under a temporary name beside the file and renames that over it,
 // so a failed write never leaves a truncated settings file behind.
 void ReplaceFile(const std::string& fileName, const std::string& bytes) {
-    if (fileName.empty()) throw EOSError(ENOENT, "Cannot create a file without a name");
+    if (fileName.empty()) throw EOSError(NotFoundError(), "Cannot create a file without a name");
     const std::string temporary = fileName + ".tmp";
     int error = 0;
     try {
@@ -86,11 +89,15 @@ void ReplaceFile(const std::string& fileName, const std::string& bytes) {
     } catch (const EOSError& failure) {
         error = failure.ErrorCode();
     } catch (const EWriteError&) {
-        error = errno != 0 ? errno : EIO;
+        error = LastFileError();
     }
-    if (error == 0 && std::rename(temporary.c_str(), fileName.c_str()) != 0) error = errno;
+    // Replaces the old file in one step on every system (std::rename does
+    // not replace on Windows).
+    std::error_code ec;
+    if (error == 0) std::filesystem::rename(PathFromUtf8(temporary), PathFromUtf8(fileName), ec);
+    if (ec) error = ec.value();
     if (error != 0) {
-        std::remove(temporary.c_str());
+        std::filesystem::remove(PathFromUtf8(temporary), ec);
         throw EOSError(error, "Cannot create file \"" + fileName + "\"");
     }
 }

@@ -1,11 +1,11 @@
 #include "base/Stream.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/SystemFile.h"
 
 namespace orvella {
 
@@ -123,7 +123,8 @@ void TUserMemoryStream::SetSize(int64_t) { throw EWriteError(); }
 // --- TFileStream ---
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
-    file_ = std::fopen(fileName.c_str(), mode == TFileMode::fmCreate ? "w+b" : "rb");
+    ClearFileError();
+    file_ = OpenFileUtf8(fileName, mode == TFileMode::fmCreate ? TFileAccess::faCreate : TFileAccess::faRead);
     if (file_ == nullptr) RaiseLastOSError("Cannot open file \"" + fileName + "\"");
 }
 
@@ -139,27 +140,28 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                        : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                           : SEEK_END;
-    if (std::fseek(file_, static_cast<long>(offset), whence) != 0) return -1;
-    return static_cast<int64_t>(std::ftell(file_));
+    if (!FileSeek(file_, offset, whence)) return -1;
+    return FileTell(file_);
 }
 
 int64_t TFileStream::Size() {
-    const long here = std::ftell(file_);
-    std::fseek(file_, 0, SEEK_END);
-    const long size = std::ftell(file_);
-    std::fseek(file_, here, SEEK_SET);
-    return static_cast<int64_t>(size);
+    const int64_t here = FileTell(file_);
+    FileSeek(file_, 0, SEEK_END);
+    const int64_t size = FileTell(file_);
+    FileSeek(file_, here, SEEK_SET);
+    return size;
 }
 
 void TFileStream::SetSize(int64_t newSize) {
     // Only growing is needed by callers; the standard library cannot truncate.
     if (newSize > Size()) {
-        std::fseek(file_, static_cast<long>(newSize - 1), SEEK_SET);
+        FileSeek(file_, newSize - 1, SEEK_SET);
         std::fputc(0, file_);
     }
 }
 
 void TFileStream::Flush() {
+    ClearFileError();
     if (std::fflush(file_) != 0) RaiseLastOSError("Cannot write file \"" + fileName_ + "\"");
 }
 
@@ -167,13 +169,11 @@ void TFileStream::Close() {
     if (file_ == nullptr) return;
     std::FILE* file = file_;
     file_ = nullptr;
-    errno = 0;
+    // A write that failed earlier left its error behind; the close may add
+    // its own (the buffered bytes meeting a full disk).
     const bool writeFailed = std::ferror(file) != 0;
-    const int savedErrno = errno;
-    if (std::fclose(file) != 0 || writeFailed) {
-        throw EOSError(errno != 0 ? errno : (savedErrno != 0 ? savedErrno : EIO),
-                       "Cannot write file \"" + fileName_ + "\"");
-    }
+    if (!writeFailed) ClearFileError();
+    if (std::fclose(file) != 0 || writeFailed) throw EOSError(LastFileError(), "Cannot write file \"" + fileName_ + "\"");
 }
 
 }  // namespace orvella

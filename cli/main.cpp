@@ -1,8 +1,5 @@
 // orvella-cli: the command-line front end over the same recovery worker as the window.
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +17,8 @@
 #include "i18n/Placeholders.h"
 #include "i18n/TranslateText.h"
 #include "platform/AtomicFile.h"
+#include "platform/Console.h"
+#include "platform/DriveTable.h"
 #include "recovery/RawVolume.h"
 #include "recovery/RecoveryThreadUnit.h"
 #include "versioninfo/ApFileVersionInformation.h"
@@ -31,21 +30,6 @@ namespace {
 constexpr const char* kProgram = "orvella-cli";
 
 enum ExitStatus { exCompleted = 0, exCannotRead = 1, exUsage = 2, exScanError = 3, exAborted = 130 };
-
-volatile sig_atomic_t g_stopSignal = 0;
-
-void OnStopSignal(int signal) { g_stopSignal = signal; }
-
-// The first Ctrl-C or SIGTERM stops the scan cleanly; a second one ends the
-// program at once (SA_RESETHAND gives the default action back).
-void InstallStopHandlers() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 // The volume was opened (and its failure, if any, known) before the output
 // folder was made; the worker scans that very volume instead of opening the
@@ -144,7 +128,7 @@ int ListDrivesCommand() {
 // A drive letter stands for the device the drive table gives it.
 bool ResolveSource(TCliOptions& options) {
     if (!IsDriveLetter(options.Source)) return true;
-    const auto device = DeviceForLetter(ListDrives(), options.Source);
+    const auto device = DriveDevicePath(options.Source);
     if (!device) {
         std::fprintf(stderr, "%s: there is no drive %s; 'orvella-cli --list-drives' shows the drives\n", kProgram,
                      options.Source.c_str());
@@ -156,7 +140,7 @@ bool ResolveSource(TCliOptions& options) {
 
 int Recover(TCliOptions options) {
     if (!ResolveSource(options)) return exCannotRead;
-    TConsoleWindow window(!options.Quiet && isatty(STDERR_FILENO), kProgram, options.Source);
+    TConsoleWindow window(!options.Quiet && ErrorOutputIsTerminal(), kProgram, options.Source);
 
     // The source first: a missing source, /dev/null or an empty file must
     // not leave an empty output folder behind.
@@ -182,13 +166,15 @@ int Recover(TCliOptions options) {
     worker->OnTerminate = [&finished] { finished = true; };
     window.RestoredCount = &worker->RestoredCount;
 
+    // The first stop from the keyboard stops the scan cleanly; a second one
+    // ends the program at once.
     InstallStopHandlers();
     worker->Start();
     bool stopRequested = false;
     while (!finished) {
         mainThread.RunPending(std::chrono::milliseconds(250));
         if (finished) break;
-        if (g_stopSignal != 0 && !stopRequested) {
+        if (StopRequested() && !stopRequested) {
             stopRequested = true;
             worker->AbortRequested = true;
             worker->Terminate();
@@ -204,11 +190,9 @@ int Recover(TCliOptions options) {
 
 int main(int argc, char** argv) {
     LoadSystemLanguageStrings();  // messages in the user's language; option names and --help stay English
-    // A reader that went away (orvella-cli ... | head) is a failed write to
-    // report, not a signal that kills the program mid-report.
-    signal(SIGPIPE, SIG_IGN);
+    PrepareConsole();
     std::string error;
-    const auto options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    const auto options = ParseCliOptions(CommandLineArguments(argc, argv), error);
     if (!options) return UsageError(error);
     if (options->ShowHelp) {
         std::fputs(kCliUsage, stdout);

@@ -1,8 +1,10 @@
 #pragma once
-// The drives of this machine, each with a letter from C: on, as the window's
-// drive list and the command line show them. On Linux the table comes from
+// The drives of this machine, each with a letter, as the window's drive list
+// and the command line show them. On Windows these are the system's logical
+// drives with their own letters. On Linux the table comes from
 // /sys/class/block: whole disks and partitions that have a size, and loop
-// devices that have a backing file; no ram or zram devices.
+// devices that have a backing file; no ram or zram devices; they get letters
+// from C: on.
 
 #include <cstdint>
 #include <optional>
@@ -15,13 +17,13 @@ enum class TDriveKind { Removable, HardDisk, Optical, FlashCard, Image };
 
 struct TDriveEntry {
     std::string Letter;       // "C:", "D:", ... in table order
-    std::string DevicePath;   // "/dev/sdb1"; what a scan opens
+    std::string DevicePath;   // "/dev/sdb1", \\.\E:; what a scan opens
     std::string DisplayName;  // "<label or model> <size> (E:)"
     uint64_t Size = 0;        // bytes
     TDriveKind Kind = TDriveKind::HardDisk;
 };
 
-// Where the table is read from; tests point these at a fake tree.
+// Where the table is read from on Linux; tests point these at a fake tree.
 struct TDriveTableRoots {
     std::string SysClassBlock = "/sys/class/block";
     std::string DevFolder = "/dev";
@@ -32,6 +34,10 @@ std::vector<TDriveEntry> ListDrives(const TDriveTableRoots& roots = {});
 
 // The entry for a letter such as "E:" or "e:" (the colon may be left out).
 std::optional<TDriveEntry> FindDrive(const std::vector<TDriveEntry>& table, const std::string& letter);
+
+// The device a drive letter such as "E:" stands for; nothing when there is
+// no such drive. On Windows every letter names its own volume, \\.\E:.
+std::optional<std::string> DriveDevicePath(const std::string& letter);
 
 // "1.9 GB", "512 MB", "31.9 GB": the size as the display name shows it.
 std::string FormatDriveSize(uint64_t bytes);

@@ -7,7 +7,8 @@ namespace orvella {
 
 // The full path of the running executable.
 std::string ProgramFile();
-// Its folder, ending in "/"; settings.ini and the update files live there.
+// Its folder, ending in the system's separator ("/", on Windows "\\");
+// settings.ini and the update files live there.
 std::string ProgramFolder();
 
 }  // namespace orvella

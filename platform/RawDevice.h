@@ -42,7 +42,11 @@ constexpr int kErrorNotADriveOrImage = -1;
 // Whether a read error means the source is gone rather than damaged.
 bool IsSourceGoneError(int error);
 
-// Opens a block device or an image file read-only. imageSectorSize is the
+// Whether an open error means a drive without a medium in it.
+bool IsNoMediumError(int error);
+
+// Opens a block device (on Windows a device path such as \\.\E: or
+// \\.\PhysicalDrive1) or an image file read-only. imageSectorSize is the
 // sector size for an image file (a device reports its own). Answers null
 // with the system error, or kErrorNotADriveOrImage, in error when the path
 // cannot be opened or is not a drive or an image file. Never blocks in the

@@ -9,9 +9,9 @@
 namespace orvella {
 
 struct TSettingsPlaces {
-    std::string ProgramFolder;  // ending in "/"
-    std::string ConfigHome;     // $XDG_CONFIG_HOME; used only when it is an absolute path
-    std::string Home;           // $HOME; the account's home folder when empty
+    std::string ProgramFolder;  // ending in its separator
+    std::string ConfigHome;     // $XDG_CONFIG_HOME, on Windows %APPDATA%; used only when it is an absolute path
+    std::string Home;           // $HOME, on Windows %USERPROFILE%; the account's home folder when empty
 };
 
 // The places of this run: ProgramFolder() and the environment.
@@ -21,6 +21,8 @@ TSettingsPlaces CurrentSettingsPlaces();
 // /usr; otherwise <config>/orvella/settings.ini, where <config> is ConfigHome
 // or Home + "/.config". Missing folders on that path are made (mode 0700);
 // when that fails the path is still given and the first write reports why.
+// On Windows: beside the program when a file can be made there, otherwise
+// <ConfigHome or Home\AppData\Roaming>\Orvella\settings.ini.
 std::string SettingsFileName(const TSettingsPlaces& places = CurrentSettingsPlaces());
 
 }  // namespace orvella

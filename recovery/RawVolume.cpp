@@ -1,6 +1,5 @@
 #include "recovery/RawVolume.h"
 
-#include <cerrno>
 
 #include "base/Exceptions.h"
 
@@ -18,7 +17,7 @@ uint8_t OpenRawVolume(const std::string& source, uint32_t imageSectorSize, TRawV
     volume.Handle = OpenRawDevice(source, imageSectorSize, error);
     if (!volume.Handle) {
         volume.OpenError = error;
-        return error == ENOMEDIUM ? orNoMedium : orCannotOpen;
+        return IsNoMediumError(error) ? orNoMedium : orCannotOpen;
     }
     const DISK_GEOMETRY& g = volume.Geometry;
     if (!volume.Handle->GetGeometry(volume.Geometry)) return orNoMedium;

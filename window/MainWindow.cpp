@@ -12,6 +12,7 @@
 #include "i18n/Placeholders.h"
 #include "i18n/TranslateText.h"
 #include "platform/DriveIdentity.h"
+#include "platform/Privilege.h"
 #include "platform/ProgramFile.h"
 #include "platform/SettingsLocation.h"
 #include "platform/Shell.h"
@@ -100,9 +101,8 @@ void TMainWindow::RunStartupSteps() {
     LoadOption(Control("grpSort"));
 }
 
-unsigned TMainWindow::SetPrivilege(const std::string&, bool, bool& wasEnabled) {
-    wasEnabled = true;
-    return 0;
+unsigned TMainWindow::SetPrivilege(const std::string& name, bool enable, bool& wasEnabled) {
+    return SetProcessPrivilege(name, enable, wasEnabled);
 }
 
 // ---------------------------------------------------------------- language

@@ -167,4 +167,10 @@ std::vector<TDriveEntry> ListDrives(const TDriveTableRoots& roots) {
     return table;
 }
 
+std::optional<std::string> DriveDevicePath(const std::string& letter) {
+    const auto drive = FindDrive(ListDrives(), letter);
+    if (!drive) return std::nullopt;
+    return drive->DevicePath;
+}
+
 }  // namespace orvella

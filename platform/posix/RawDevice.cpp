@@ -7,22 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <numeric>
 
 namespace orvella {
 
-DISK_GEOMETRY GeometryForSize(uint64_t size, uint32_t sectorSize) {
-    DISK_GEOMETRY geometry;
-    if (size == 0 || sectorSize == 0) return geometry;  // all zeros: no medium
-    const uint64_t sector = std::gcd(size, static_cast<uint64_t>(sectorSize));
-    geometry.BytesPerSector = static_cast<uint32_t>(sector);
-    geometry.TracksPerCylinder = 1;
-    geometry.SectorsPerTrack = 1;
-    geometry.Cylinders = static_cast<int64_t>(size / sector);
-    return geometry;
-}
-
 bool IsSourceGoneError(int error) { return error == ENODEV || error == ENXIO || error == ENOMEDIUM; }
+
+bool IsNoMediumError(int error) { return error == ENOMEDIUM; }
 
 namespace {
 

@@ -1,0 +1,12 @@
+#include "platform/Privilege.h"
+
+namespace orvella {
+
+// Rights on POSIX come with the account (root, or a group for disks); there
+// is nothing to switch on in a running process.
+unsigned SetProcessPrivilege(const std::string&, bool, bool& wasEnabled) {
+    wasEnabled = true;
+    return 0;
+}
+
+}  // namespace orvella

@@ -1,0 +1,119 @@
+#include "platform/DriveTable.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <winioctl.h>
+
+#include "platform/win32/WideText.h"
+
+namespace orvella {
+
+namespace {
+
+// The storage device descriptor's size as the drive list asks for it, and the
+// two fields read from it.
+constexpr DWORD kDescriptorSize = 297;
+constexpr size_t kBusTypeOffset = 28;
+constexpr DWORD kBusUnknown = 0;
+constexpr DWORD kBusUsb = 7;
+
+std::wstring DevicePathOf(wchar_t letter) { return std::wstring(L"\\\\.\\") + letter + L":"; }
+
+// The bus the drive hangs on, or nothing when the drive cannot be asked.
+std::optional<DWORD> QueryBusType(const std::wstring& devicePath) {
+    const HANDLE volume = CreateFileW(devicePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    if (volume == INVALID_HANDLE_VALUE) return std::nullopt;
+    STORAGE_PROPERTY_QUERY query{};
+    query.PropertyId = StorageDeviceProperty;
+    query.QueryType = PropertyStandardQuery;
+    uint8_t descriptor[kDescriptorSize] = {};
+    reinterpret_cast<STORAGE_DEVICE_DESCRIPTOR*>(descriptor)->Size = kDescriptorSize;
+    DWORD returned = 0;
+    const bool answered = DeviceIoControl(volume, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, descriptor,
+                                          kDescriptorSize, &returned, nullptr);
+    CloseHandle(volume);
+    if (!answered || returned < kBusTypeOffset + sizeof(DWORD)) return std::nullopt;
+    DWORD bus = 0;
+    memcpy(&bus, descriptor + kBusTypeOffset, sizeof bus);
+    return bus;
+}
+
+// A removable drive counts as one for the removable-only list when it is
+// attached through USB (or a bus nobody names); a card slot on another bus
+// (an SD host, say) is a flash card.
+TDriveKind KindOf(const std::wstring& root) {
+    switch (GetDriveTypeW(root.c_str())) {
+        case DRIVE_REMOVABLE: {
+            const auto bus = QueryBusType(DevicePathOf(root[0]));
+            if (bus && (*bus == kBusUsb || *bus == kBusUnknown)) return TDriveKind::Removable;
+            return TDriveKind::FlashCard;
+        }
+        case DRIVE_CDROM: return TDriveKind::Optical;
+        default: return TDriveKind::HardDisk;
+    }
+}
+
+// The bytes a scan of the drive reads: the whole volume where the system
+// tells it, else the size of the file system on it.
+uint64_t SizeOf(const std::wstring& root) {
+    const HANDLE volume = CreateFileW(DevicePathOf(root[0]).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (volume != INVALID_HANDLE_VALUE) {
+        GET_LENGTH_INFORMATION length{};
+        DWORD returned = 0;
+        const bool known = DeviceIoControl(volume, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length, sizeof length,
+                                           &returned, nullptr);
+        CloseHandle(volume);
+        if (known) return static_cast<uint64_t>(length.Length.QuadPart);
+    }
+    ULARGE_INTEGER total{};
+    if (GetDiskFreeSpaceExW(root.c_str(), nullptr, &total, nullptr)) return total.QuadPart;
+    return 0;
+}
+
+// The shell's name for the drive, "Removable Disk (E:)", as the window shows it.
+std::string DisplayNameOf(const std::wstring& root, uint64_t size) {
+    SHFILEINFOW info{};
+    if (SHGetFileInfoW(root.c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME) && info.szDisplayName[0] != L'\0')
+        return Utf8FromWide(info.szDisplayName, MAX_PATH);
+    const std::string letter = Utf8FromWide(root.substr(0, 2));
+    return (size != 0 ? FormatDriveSize(size) + " " : std::string()) + "(" + letter + ")";
+}
+
+std::vector<std::wstring> LogicalDriveRoots() {
+    // Room for all 26 roots of four characters and the closing empty text.
+    wchar_t buffer[258] = {};
+    const DWORD length = GetLogicalDriveStringsW(257, buffer);
+    std::vector<std::wstring> roots;
+    if (length == 0 || length > 257) return roots;
+    for (const wchar_t* root = buffer; *root != L'\0'; root += wcslen(root) + 1) roots.emplace_back(root);
+    return roots;
+}
+
+}  // namespace
+
+std::vector<TDriveEntry> ListDrives(const TDriveTableRoots&) {
+    std::vector<TDriveEntry> table;
+    for (const std::wstring& root : LogicalDriveRoots()) {
+        TDriveEntry entry;
+        entry.Letter = Utf8FromWide(root.substr(0, 2));
+        entry.DevicePath = Utf8FromWide(DevicePathOf(root[0]));
+        entry.Size = SizeOf(root);
+        entry.Kind = KindOf(root);
+        entry.DisplayName = DisplayNameOf(root, entry.Size);
+        table.push_back(std::move(entry));
+    }
+    return table;
+}
+
+std::optional<std::string> DriveDevicePath(const std::string& letter) {
+    // Every letter is a drive the system knows how to open; no table needed,
+    // so a drive that came after the list was made is reached as well.
+    if (letter.empty() || letter.size() > 2 || (letter.size() == 2 && letter[1] != ':')) return std::nullopt;
+    const char upper = static_cast<char>(letter[0] & ~0x20);
+    if (upper < 'A' || upper > 'Z') return std::nullopt;
+    return std::string("\\\\.\\") + upper + ":";
+}
+
+}  // namespace orvella
