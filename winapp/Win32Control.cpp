@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "winapp/WideText.h"
+#include "platform/win32/WideText.h"
 
 namespace orvella {
 
@@ -32,10 +32,10 @@ RECT PlaceInParent(HWND window) {
 int ShellIconIndex(const std::string& path) {
     SHFILEINFOW info{};
     if (!path.empty() &&
-        SHGetFileInfoW(Wide(path).c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON) != 0)
+        SHGetFileInfoW(WideFromUtf8(path).c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON) != 0)
         return info.iIcon;
     const DWORD attributes = path.empty() ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-    const std::wstring name = path.empty() ? L"folder" : Wide(path);
+    const std::wstring name = path.empty() ? L"folder" : WideFromUtf8(path);
     SHGetFileInfoW(name.c_str(), attributes, &info, sizeof info,
                    SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
     return info.iIcon;
@@ -59,10 +59,10 @@ std::string TWin32Control::Caption() const {
         item.pszText = buffer;
         item.cchTextMax = 255;
         SendMessageW(owner_.Tabs, TCM_GETITEMW, static_cast<WPARAM>(TabIndex), reinterpret_cast<LPARAM>(&item));
-        return Narrow(buffer);
+        return Utf8FromWide(buffer);
     }
     if (Handle == nullptr) return {};
-    return Narrow(WindowText(Handle));
+    return Utf8FromWide(WindowText(Handle));
 }
 
 void TWin32Control::SetCaption(const std::string& text) {
@@ -72,7 +72,7 @@ void TWin32Control::SetCaption(const std::string& text) {
         return;
     }
     if (kind_ == TControlKind::ckTabSheet) {
-        std::wstring wide = Wide(text);
+        std::wstring wide = WideFromUtf8(text);
         TCITEMW item{};
         item.mask = TCIF_TEXT;
         item.pszText = wide.data();
@@ -80,7 +80,7 @@ void TWin32Control::SetCaption(const std::string& text) {
         return;
     }
     if (Handle == nullptr) return;
-    SetWindowTextW(Handle, Wide(text).c_str());
+    SetWindowTextW(Handle, WideFromUtf8(text).c_str());
     // Labels paint themselves and a panel shows no caption: both repaint whole.
     if (kind_ == TControlKind::ckLabel) InvalidateRect(Handle, nullptr, TRUE);
 }
@@ -91,7 +91,7 @@ void TWin32Control::SetHint(const std::string& text) { hint_ = text; }
 std::vector<std::string> TWin32Control::Items() const {
     std::vector<std::string> items;
     if (kind_ == TControlKind::ckRadioGroup) {
-        for (HWND button : RadioButtons) items.push_back(Narrow(WindowText(button)));
+        for (HWND button : RadioButtons) items.push_back(Utf8FromWide(WindowText(button)));
     } else if (IsDriveCombo()) {
         const auto count = SendMessageW(Handle, CB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i) {
@@ -102,7 +102,7 @@ std::vector<std::string> TWin32Control::Items() const {
             item.pszText = buffer;
             item.cchTextMax = 519;
             SendMessageW(Handle, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-            items.push_back(Narrow(buffer));
+            items.push_back(Utf8FromWide(buffer));
         }
     } else if (kind_ == TControlKind::ckComboBox) {
         const auto count = SendMessageW(Handle, CB_GETCOUNT, 0, 0);
@@ -111,7 +111,7 @@ std::vector<std::string> TWin32Control::Items() const {
             std::wstring text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
             SendMessageW(Handle, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
             text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
-            items.push_back(Narrow(text));
+            items.push_back(Utf8FromWide(text));
         }
     }
     return items;
@@ -121,7 +121,7 @@ void TWin32Control::SetItems(const std::vector<std::string>& items) {
     if (IsDriveCombo()) {
         SendMessageW(Handle, CB_RESETCONTENT, 0, 0);
         for (size_t i = 0; i < items.size(); ++i) {
-            std::wstring text = Wide(items[i]);
+            std::wstring text = WideFromUtf8(items[i]);
             COMBOBOXEXITEMW item{};
             item.mask = CBEIF_TEXT;
             item.iItem = static_cast<INT_PTR>(i);
@@ -134,7 +134,7 @@ void TWin32Control::SetItems(const std::vector<std::string>& items) {
     if (kind_ == TControlKind::ckComboBox) {
         SendMessageW(Handle, CB_RESETCONTENT, 0, 0);
         for (const std::string& item : items)
-            SendMessageW(Handle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+            SendMessageW(Handle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(item).c_str()));
         SendMessageW(Handle, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         return;
     }
@@ -148,7 +148,7 @@ void TWin32Control::SetItems(const std::vector<std::string>& items) {
     for (size_t i = 0; i < items.size(); ++i) {
         const DWORD style = WS_CHILD | BS_RADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0) |
                             (visible ? WS_VISIBLE : 0) | (enabled ? 0 : WS_DISABLED);
-        HWND button = CreateWindowExW(0, WC_BUTTONW, Wide(items[i]).c_str(), style, 0, 0, 10, 10, GetParent(Handle),
+        HWND button = CreateWindowExW(0, WC_BUTTONW, WideFromUtf8(items[i]).c_str(), style, 0, 0, 10, 10, GetParent(Handle),
                                       nullptr, GetModuleHandleW(nullptr), nullptr);
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(owner_.FormFont), FALSE);
         TWin32Controls::Attach(button, *this);

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <map>
 
-#include "winapp/WideText.h"
+#include "platform/win32/WideText.h"
 #include "winapp/Win32MainThreadDispatcher.h"
 #include "window/ApplyCaptions.h"
 #include "window/LanguageSelector.h"
@@ -198,7 +198,7 @@ void TfrmMain::CreateControl(const TDesignedControl& design) {
     HWND parentWindow = design.Kind == K::ckTabSheet ? handle_ : host->Handle;
     const DWORD visible = design.Visible ? WS_VISIBLE : 0;
     const DWORD enabled = design.Enabled ? 0 : WS_DISABLED;
-    const std::wstring caption = Wide(design.Caption);
+    const std::wstring caption = WideFromUtf8(design.Caption);
     const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + controls_.All().size()));
     auto make = [&](DWORD exStyle, const wchar_t* windowClass, DWORD style, int height, void* param = nullptr) {
         return CreateWindowExW(exStyle, windowClass, caption.c_str(), WS_CHILD | visible | enabled | style, left, top,
@@ -472,7 +472,7 @@ LRESULT TfrmMain::OnNotify(const NMHDR& header) {
     if (header.code == TTN_GETDISPINFOW) {
         auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(header));
         TWin32Control* control = TWin32Controls::FromHandle(reinterpret_cast<HWND>(header.idFrom));
-        tipText_ = control != nullptr ? Wide(control->Hint()) : std::wstring();
+        tipText_ = control != nullptr ? WideFromUtf8(control->Hint()) : std::wstring();
         info.lpszText = tipText_.data();
         return 0;
     }
@@ -559,7 +559,7 @@ void TfrmMain::DrawSelectorItem(const DRAWITEMSTRUCT& item) {
 
 // The status text in the window's font, black, plain, one pixel in, clipped to its panel.
 void TfrmMain::PaintStatusText(const DRAWITEMSTRUCT& item) {
-    const std::wstring text = Wide(controls_.Find("sbMain").Caption());
+    const std::wstring text = WideFromUtf8(controls_.Find("sbMain").Caption());
     RECT area = item.rcItem;
     area.left += 1;
     HGDIOBJ old = SelectObject(item.hDC, formFont_);
@@ -579,7 +579,7 @@ void TfrmMain::PlaceProgressBar(const RECT& panel) {
 // ---------------------------------------------------------------- services
 
 std::optional<std::string> TfrmMain::BrowseForFolder(const std::string& prompt) {
-    const std::wstring title = Wide(prompt);
+    const std::wstring title = WideFromUtf8(prompt);
     BROWSEINFOW browse{};
     browse.hwndOwner = handle_;
     browse.lpszTitle = title.c_str();
@@ -590,11 +590,11 @@ std::optional<std::string> TfrmMain::BrowseForFolder(const std::string& prompt) 
     const bool isFolder = SHGetPathFromIDListW(chosen, path) != FALSE;
     CoTaskMemFree(chosen);
     if (!isFolder) return std::nullopt;
-    return Narrow(path);
+    return Utf8FromWide(path);
 }
 
 std::optional<std::string> TfrmMain::BrowseForImageFile(const std::string& prompt) {
-    const std::wstring title = Wide(prompt);
+    const std::wstring title = WideFromUtf8(prompt);
     wchar_t path[32768] = {};
     OPENFILENAMEW open{};
     open.lStructSize = sizeof open;
@@ -605,18 +605,18 @@ std::optional<std::string> TfrmMain::BrowseForImageFile(const std::string& promp
     open.lpstrTitle = title.c_str();
     open.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     if (!GetOpenFileNameW(&open)) return std::nullopt;
-    return Narrow(path);
+    return Utf8FromWide(path);
 }
 
 bool TfrmMain::MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) {
     const UINT style = MB_ICONINFORMATION | (buttons == TMessageButtons::mbOKCancel ? MB_OKCANCEL : MB_OK);
-    return MessageBoxW(handle_, Wide(text).c_str(), Wide(caption).c_str(), style) == IDOK;
+    return MessageBoxW(handle_, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), style) == IDOK;
 }
 
 bool TfrmMain::FontInstalled(const std::string& family) {
     LOGFONTW wanted{};
     wanted.lfCharSet = DEFAULT_CHARSET;
-    const std::wstring face = Wide(family);
+    const std::wstring face = WideFromUtf8(family);
     if (face.size() >= LF_FACESIZE) return false;
     std::copy(face.begin(), face.end(), wanted.lfFaceName);
     bool found = false;
@@ -633,7 +633,7 @@ bool TfrmMain::FontInstalled(const std::string& family) {
 }
 
 void TfrmMain::ApplyTypeface(const std::string& family) {
-    faceName_ = Wide(family);
+    faceName_ = WideFromUtf8(family);
     selectorPixels_ = family != "Tahoma" ? formPixels_ : kSelectorFontPixels;
     RebuildFonts();
 }
@@ -644,7 +644,7 @@ void TfrmMain::SetFontPoints(int points) {
     RebuildFonts();
 }
 
-int TfrmMain::TextWidth(const std::string& text) { return TextExtent(handle_, formFont_, Wide(text)).cx; }
+int TfrmMain::TextWidth(const std::string& text) { return TextExtent(handle_, formFont_, WideFromUtf8(text)).cx; }
 
 void TfrmMain::PlaceProgressBarInStatusBar() {
     HWND bar = controls_.Find("pbMainProgress").Handle;
@@ -664,7 +664,7 @@ void TfrmMain::ShowApplicationIcon() {
 
 void TfrmMain::FocusHeaderBand() { SetFocus(controls_.Find("Panel1").Handle); }
 
-int TfrmMain::SelectorTextHeight(const std::string& text) { return TextExtent(handle_, selectorFont_, Wide(text)).cy; }
+int TfrmMain::SelectorTextHeight(const std::string& text) { return TextExtent(handle_, selectorFont_, WideFromUtf8(text)).cy; }
 
 // The closed box is as high as asked: its face takes the height less its frame.
 void TfrmMain::SetSelectorHeight(int height) {
@@ -697,7 +697,7 @@ void TfrmMain::Quit() {
 }
 
 void TfrmMain::ShowError(const std::string& text) {
-    MessageBoxW(handle_, Wide(text).c_str(), L"Orvella", MB_OK | MB_ICONERROR);
+    MessageBoxW(handle_, WideFromUtf8(text).c_str(), L"Orvella", MB_OK | MB_ICONERROR);
 }
 
 std::string TfrmMain::DriveItemIcon(const TDriveEntry& drive, bool pickerItem) const {
