@@ -22,15 +22,25 @@ std::string ShellQuoted(const std::string& text) {
     return quoted + "'";
 }
 
+// The folder for start's /D, written "<folder>\." rather than ending in a
+// backslash: a start that splits its arguments the C way (wine's does) reads
+// a backslash before the closing quote as a quote and loses the folder.
+// Windows takes "<folder>\." for the folder itself, the root of a drive too.
+std::string WorkingFolderArgument(const std::string& folder) {
+    if (!folder.empty() && folder.back() == '\\') return folder + ".";
+    return folder;
+}
+
 void AddBatchLine(std::string& script, const std::string& line) { script += line + "\r\n"; }
 
 // Called when an old file is still there: waits a second, and after the
-// bound removes the script and ends it. It sits after the closing line,
-// which the interpreter never passes, since the script is gone by then.
-void AddBatchWait(std::string& script, const std::string& folder) {
+// bound removes the script and ends it. It sits after the closing line and
+// the exit behind it, so only a call reaches it. (Windows' interpreter stops
+// anyway once the script has deleted itself; wine's goes on reading.)
+void AddBatchWait(std::string& script, const std::string& folder, int waitSeconds) {
     AddBatchLine(script, ":orvellawait");
     AddBatchLine(script, "set /a orvellatries+=1");
-    AddBatchLine(script, "if %orvellatries% gtr " + std::to_string(kScriptWaitSeconds) + " goto orvellagiveup");
+    AddBatchLine(script, "if %orvellatries% gtr " + std::to_string(waitSeconds) + " goto orvellagiveup");
     AddBatchLine(script, "ping -n 2 127.0.0.1 >nul");
     AddBatchLine(script, "goto :eof");
     AddBatchLine(script, ":orvellagiveup");
@@ -40,7 +50,7 @@ void AddBatchWait(std::string& script, const std::string& folder) {
 
 }  // namespace
 
-std::string BatchScriptText(const std::string& folder, const std::vector<TUpdateEntry>& entries) {
+std::string BatchScriptText(const std::string& folder, const std::vector<TUpdateEntry>& entries, int waitSeconds) {
     std::string script;
     for (const TUpdateEntry& entry : entries) {
         const std::string path = "\"" + folder + entry.LocalName + "\"";
@@ -52,9 +62,10 @@ std::string BatchScriptText(const std::string& folder, const std::vector<TUpdate
     }
     for (const TUpdateEntry& entry : entries)
         if (entry.Run == 1)
-            AddBatchLine(script, "start \"\" /D \"" + folder + "\" \"" + folder + entry.LocalName + "\"");
+            AddBatchLine(script, "start \"\" /D \"" + WorkingFolderArgument(folder) + "\" \"" + folder + entry.LocalName + "\"");
     AddBatchLine(script, "del \"" + folder + kBatchName + "\"");
-    AddBatchWait(script, folder);
+    AddBatchLine(script, "exit /b");
+    AddBatchWait(script, folder, waitSeconds);
     return Utf8ToAnsi(script);
 }
 

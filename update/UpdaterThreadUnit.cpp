@@ -111,7 +111,7 @@ bool TUpdaterThread::FetchEntry(const TUpdateEntry& entry) {
 // fetched files for the abandon path to remove.
 bool TUpdaterThread::StartInstallation(const std::vector<TUpdateEntry>& entries) {
 #ifdef _WIN32
-    const std::string script = BatchScriptText(ProgramFolder, entries);
+    const std::string script = BatchScriptText(ProgramFolder, entries, ScriptWaitSeconds);
 #else
     const std::string script = ShellScriptText(ProgramFolder, entries, ProgramProcessId, ScriptWaitSeconds);
 #endif

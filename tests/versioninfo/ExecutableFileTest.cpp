@@ -291,6 +291,14 @@ TEST_F(ResourceCompilerTest, OurVersionBlockIsWhatTheCompilerMakesOfOurScript) {
     EXPECT_EQ(Compile(ORVELLA_VERSION_SCRIPT), ReadBytes(ORVELLA_VERSION_BLOCK_BIN));
 }
 
+// The Windows build compiles the script that CMake writes; it must say what
+// our writer's script says, so that both systems carry the same block.
+TEST(VersionScript, TheBuildsScriptIsTheWritersScript) {
+    const TBytes fromCMake = ReadBytes(ORVELLA_CMAKE_VERSION_SCRIPT);
+    EXPECT_FALSE(fromCMake.empty());
+    EXPECT_EQ(fromCMake, ReadBytes(ORVELLA_VERSION_SCRIPT));
+}
+
 TEST_F(ResourceCompilerTest, TheWriterLaysOutEveryKindOfValueAsTheCompilerDoes) {
     TVersionBlockSpec spec;
     spec.Fixed.FileVersionMS = 0xFFFF0001;
