@@ -54,6 +54,16 @@ int main(int argc, char** argv) {
     form.FormCreate();
     form.ShowTab(tab == "list" ? 0 : std::atoi(tab.c_str()));
     form.Show();
+    // No tool tip over the picture, wherever the pointer happens to rest.
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 63);
+            if (std::wstring(name) == TOOLTIPS_CLASSW) SendMessageW(window, TTM_ACTIVATE, FALSE, 0);
+            return TRUE;
+        },
+        0);
     if (tab == "list") SendMessageW(form.ControlHandle("cbb1"), CB_SHOWDROPDOWN, TRUE, 0);
     SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
     MSG message;

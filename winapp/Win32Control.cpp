@@ -141,10 +141,9 @@ void TWin32Control::SetItems(const std::vector<std::string>& items) {
     if (kind_ != TControlKind::ckRadioGroup) return;
     // The selection stays, lowered to the last item when fewer remain.
     const int selected = std::min(ItemIndex(), static_cast<int>(items.size()) - 1);
-    SendMessageW(Handle, WM_SETREDRAW, FALSE, 0);
+    const bool visible = Visible(), enabled = Enabled();
     for (HWND button : RadioButtons) DestroyWindow(button);
     RadioButtons.clear();
-    const bool visible = Visible(), enabled = Enabled();
     for (size_t i = 0; i < items.size(); ++i) {
         const DWORD style = WS_CHILD | BS_RADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0) |
                             (visible ? WS_VISIBLE : 0) | (enabled ? 0 : WS_DISABLED);
@@ -157,7 +156,6 @@ void TWin32Control::SetItems(const std::vector<std::string>& items) {
         RadioButtons.push_back(button);
     }
     ArrangeRadioButtons();
-    SendMessageW(Handle, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(Handle, nullptr, TRUE);
     SetItemIndex(selected);
 }

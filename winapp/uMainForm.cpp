@@ -287,7 +287,7 @@ void TfrmMain::CreateControl(const TDesignedControl& design) {
 
 // One tool per control; the tip asks the form for the control's current hint.
 void TfrmMain::AddTooltips() {
-    controls_.Tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+    controls_.Tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_NOFADE | TTS_NOANIMATE,
                                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr,
                                         GetModuleHandleW(nullptr), nullptr);
     SendMessageW(controls_.Tooltip, TTM_SETMAXTIPWIDTH, 0, 500);
@@ -317,6 +317,9 @@ void TfrmMain::RebuildFonts() {
         {"Label1", titleFont_}, {"Label13", taglineFont_}, {"Label2", productFont_}, {"cbb1", selectorFont_}};
     for (TWin32Control* control : controls_.All()) {
         if (control->Handle == nullptr || control->Handle == handle_) continue;
+        // The status bar sizes itself by its font; it keeps the system's, so
+        // that it stays at its designed height, and paints its text in the window's.
+        if (control->Kind() == K::ckStatusBar) continue;
         const auto found = own.find(control->Name());
         const HFONT font = found != own.end() ? found->second : formFont_;
         SendMessageW(control->Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
