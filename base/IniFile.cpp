@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <filesystem>
 #include <utility>
 
 #include "base/Exceptions.h"
@@ -91,13 +90,9 @@ void ReplaceFile(const std::string& fileName, const std::string& bytes) {
     } catch (const EWriteError&) {
         error = LastFileError();
     }
-    // Replaces the old file in one step on every system (std::rename does
-    // not replace on Windows).
-    std::error_code ec;
-    if (error == 0) std::filesystem::rename(PathFromUtf8(temporary), PathFromUtf8(fileName), ec);
-    if (ec) error = ec.value();
+    if (error == 0) error = ReplaceFileUtf8(temporary, fileName);
     if (error != 0) {
-        std::filesystem::remove(PathFromUtf8(temporary), ec);
+        RemoveFileUtf8(temporary);
         throw EOSError(error, "Cannot create file \"" + fileName + "\"");
     }
 }

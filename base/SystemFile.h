@@ -1,8 +1,10 @@
 #pragma once
-// Files through the C library, alike on every system: names in UTF-8, always
-// binary, 64-bit offsets, and failures in the system's own error numbers
-// (errno on POSIX, the Win32 error on Windows), so that an EOSError from a
-// file means the same as one from any other call of the same system.
+// Files alike on every system: names in UTF-8, always binary, 64-bit offsets,
+// and failures in the system's own error numbers (errno on POSIX, the Win32
+// error on Windows), so that an EOSError from a file means the same as one
+// from any other call of the same system. Each system's side lives in the
+// platform layer's lowest library, orvella_system_calls, so that no system
+// header comes into base.
 
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +38,12 @@ bool IsNotFoundError(int error);
 // The error number for "no such file" on this system (for callers that must
 // refuse a name before asking the system).
 int NotFoundError();
+
+// Gives the file from the name to, replacing a file of that name in one step.
+// Answers 0 or the system's error.
+int ReplaceFileUtf8(const std::string& from, const std::string& to);
+// Removes a file; answers 0 or the system's error.
+int RemoveFileUtf8(const std::string& fileName);
 
 // The path of a UTF-8 name. A path made from a plain std::string is read in
 // the ANSI code page on Windows, which mangles every other letter.

@@ -1,7 +1,5 @@
 #include "cli/OutputFolder.h"
 
-#include <filesystem>
-
 #include "base/Exceptions.h"
 #include "platform/AtomicFile.h"
 #include "platform/DriveIdentity.h"
@@ -17,10 +15,8 @@ TFolderVerdict PrepareOutputFolder(const std::string& folder, const std::string&
     if (!resolved) return TFolderVerdict::fvUnusable;
     if (FolderIsOnSourceDrive(*resolved, source)) return TFolderVerdict::fvOnSource;
 
-    std::error_code ec;
-    std::filesystem::create_directories(*resolved, ec);
-    if (ec) {
-        problem = ec.message();
+    if (const int error = MakeFolders(*resolved); error != 0) {
+        problem = SystemErrorText(error);
         return TFolderVerdict::fvUnusable;
     }
     // Found out now rather than at the first picture, an hour into the scan.

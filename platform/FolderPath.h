@@ -18,4 +18,8 @@ namespace orvella {
 // or a part that cannot be looked at.
 std::optional<std::string> ResolveFolderPath(const std::string& folder, std::string& problem);
 
+// Makes folder with every missing folder above it. Answers 0 (also when it
+// exists already) or the system's error.
+int MakeFolders(const std::string& folder);
+
 }  // namespace orvella

@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "base/Exceptions.h"
+#include "base/SystemFile.h"
 #include "platform/AtomicFile.h"
+#include "platform/FolderPath.h"
 
 namespace orvella {
 
@@ -43,9 +45,9 @@ uint64_t PictureNumber(const std::string& name) {
 uint64_t HighestPictureNumber(const std::string& folder) {
     uint64_t highest = 0;
     std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec))
-        highest = std::max(highest, PictureNumber(it->path().filename().string()));
+    for (auto it = std::filesystem::directory_iterator(PathFromUtf8(folder), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        highest = std::max(highest, PictureNumber(Utf8FromPath(it->path().filename())));
     return highest;
 }
 
@@ -124,9 +126,8 @@ void TPictureSaver::Save(TMemoryStream& picture, const std::string& subfolder) {
 // A folder that cannot be made ends the scan with the system's reason (a full
 // disk, no permission), not with the error of the first file put into it.
 void TPictureSaver::MakeFolder(const std::string& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) throw EOSError(ec.value(), "Cannot create the folder \"" + folder + "\"");
+    if (const int error = MakeFolders(folder); error != 0)
+        throw EOSError(error, "Cannot create the folder \"" + folder + "\"");
 }
 
 }  // namespace orvella

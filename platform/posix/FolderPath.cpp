@@ -88,4 +88,10 @@ std::optional<std::string> ResolveFolderPath(const std::string& folder, std::str
     return done.string();
 }
 
+int MakeFolders(const std::string& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return ec.value();
+}
+
 }  // namespace orvella

@@ -17,7 +17,9 @@ namespace {
 
 // "'path' " followed by what is wrong with it.
 std::string Problem(const fs::path& path, const std::string& what) {
-    return "'" + Utf8FromPath(path) + "' " + what;
+    std::string text = "'";
+    text.append(Utf8FromPath(path)).append("' ").append(what);
+    return text;
 }
 
 // The path the system itself gives an existing folder: links and junctions
@@ -87,6 +89,23 @@ std::optional<std::string> ResolveFolderPath(const std::string& folder, std::str
     // "E:\" stays as it is; any other folder without its trailing separator.
     if (text.size() > 3 && (text.back() == '\\' || text.back() == '/')) text.pop_back();
     return text;
+}
+
+int MakeFolders(const std::string& folder) {
+    // The standard library's version speaks errno here; the system's own
+    // error is wanted, as everywhere else.
+    const fs::path path = fs::absolute(PathFromUtf8(folder)).lexically_normal();
+    std::vector<fs::path> missing;
+    for (fs::path part = path; GetFileAttributesW(part.c_str()) == INVALID_FILE_ATTRIBUTES; part = part.parent_path()) {
+        missing.push_back(part);
+        if (part == part.parent_path()) break;
+    }
+    for (auto part = missing.rbegin(); part != missing.rend(); ++part)
+        if (!CreateDirectoryW(part->c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return static_cast<int>(GetLastError());
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return static_cast<int>(GetLastError());
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : ERROR_DIRECTORY;
 }
 
 }  // namespace orvella

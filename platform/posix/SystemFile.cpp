@@ -1,6 +1,7 @@
 #include "base/SystemFile.h"
 
 #include <cerrno>
+#include <cstdio>
 
 namespace orvella {
 
@@ -21,5 +22,11 @@ int LastFileError() { return errno != 0 ? errno : EIO; }
 bool IsNotFoundError(int error) { return error == ENOENT; }
 
 int NotFoundError() { return ENOENT; }
+
+int ReplaceFileUtf8(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int RemoveFileUtf8(const std::string& fileName) { return std::remove(fileName.c_str()) == 0 ? 0 : errno; }
 
 }  // namespace orvella
