@@ -325,6 +325,8 @@ void TfrmMain::RebuildFonts() {
         SendMessageW(control->Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         for (HWND button : control->RadioButtons) SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
+    // A new font resizes the closed selector's face; it keeps the measured height.
+    if (MaxItemHeight > 0) SetSelectorHeight(MaxItemHeight);
     LayoutPages();
     FitStatusBar();
 }

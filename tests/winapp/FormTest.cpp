@@ -2,9 +2,10 @@
 // controls by name, kind, place and size; option clicks stored in
 // settings.ini; a language picked in the selector.
 
-#include <gtest/gtest.h>
-
+#include <windows.h>
 #include <commctrl.h>
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
@@ -97,8 +98,12 @@ TEST_F(WinFormFixture, ControlsStandWhereTheyWereDesigned) {
         const RECT place = form->Place(row.name);
         EXPECT_EQ(place.left, row.left);
         EXPECT_EQ(place.top, row.top);
-        if (row.width != 0) EXPECT_EQ(WidthOf(place), row.width);
-        if (row.height != 0) EXPECT_EQ(HeightOf(place), row.height);
+        if (row.width != 0) {
+            EXPECT_EQ(WidthOf(place), row.width);
+        }
+        if (row.height != 0) {
+            EXPECT_EQ(HeightOf(place), row.height);
+        }
     }
     // The start button is as wide as its text plus 40 pixels, so not 152.
     EXPECT_GT(form->Control("btnRecover").Width(), 40);
@@ -125,7 +130,8 @@ TEST_F(WinFormFixture, ControlsStandWhereTheyWereDesigned) {
 
     // The selector is as high as its tallest item.
     EXPECT_GT(form->MaxItemHeight, 4);
-    EXPECT_EQ(HeightOf(form->Place("cbb1")), form->MaxItemHeight);
+    EXPECT_EQ(HeightOf(form->Place("cbb1")), form->MaxItemHeight)
+        << "face " << SendMessageW(form->ControlHandle("cbb1"), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
 }
 
 // The tree the language packs and the caption dump walk, by component name.

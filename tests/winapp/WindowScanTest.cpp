@@ -58,7 +58,7 @@ std::wstring SystemPath(const std::string& path) {
 }
 
 // Runs a program and waits for its exit status.
-DWORD Run(std::wstring commandLine) {
+DWORD RunProgramLine(std::wstring commandLine) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -122,7 +122,7 @@ struct WinWindowScan : ::testing::Test {
 
     TTree ScanWithTheCli(const std::wstring& source, const fs::path& out) {
         const std::wstring cli = SystemPath(ORVELLA_CLI_PATH);
-        EXPECT_EQ(Run(L"\"" + cli + L"\" --quiet --sort=month \"" + source + L"\" \"" + out.wstring() + L"\""), 0u);
+        EXPECT_EQ(RunProgramLine(L"\"" + cli + L"\" --quiet --sort=month \"" + source + L"\" \"" + out.wstring() + L"\""), 0u);
         return ReadTree(out);
     }
 
