@@ -26,6 +26,15 @@ export WINEPREFIX="${WINEPREFIX:-/tmp/orvella-window-shot-$(id -u)}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
+# wine carries no "Arial Unicode MS", the window's typeface, and links no
+# fallback fonts as Windows does: a font of the system with Latin, Cyrillic
+# and the CJK scripts stands in for it, so that every language's name shows.
+unicodeFont="${ORVELLA_SHOT_UNICODE_FONT:-Noto Sans CJK JP}"
+if [ -n "$unicodeFont" ] && fc-list : family | grep -qx "$unicodeFont"; then
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Arial Unicode MS" /d "$unicodeFont" /f \
+        >/dev/null 2>&1 || true
+fi
+
 if [ ! -f "$program" ]; then
     echo "$0: no program $program" >&2
     exit 1

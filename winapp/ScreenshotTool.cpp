@@ -1,7 +1,8 @@
 // orvella-screenshots.exe LANGUAGE TAB [SECONDS]: the window as a first start
 // in LANGUAGE (an identifier such as GERMAN) shows it, on page TAB (0 Recover,
 // 1 Settings, 2 About; "list" shows the Recover page with the language
-// selector open), with its settings in a folder of its own. It stays on
+// selector open, "drives" with the drive list open once it has arrived), with
+// its settings in a folder of its own. It stays on
 // screen for SECONDS (default 30) or until it is closed, so that a picture
 // can be taken of it.
 
@@ -21,6 +22,8 @@ using namespace orvella;
 
 namespace {
 
+HWND g_driveList = nullptr;
+
 class TScreenshotForm : public TfrmMain {
 public:
     explicit TScreenshotForm(std::filesystem::path settings) : settings_(std::move(settings)) {}
@@ -36,7 +39,7 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "Usage: orvella-screenshots LANGUAGE TAB|list [SECONDS]\n");
+        std::fprintf(stderr, "Usage: orvella-screenshots LANGUAGE TAB|list|drives [SECONDS]\n");
         return 2;
     }
     const std::string language = argv[1], tab = argv[2];
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
 
     TScreenshotForm form(folder / "settings.ini");
     form.FormCreate();
-    form.ShowTab(tab == "list" ? 0 : std::atoi(tab.c_str()));
+    form.ShowTab(tab == "list" || tab == "drives" ? 0 : std::atoi(tab.c_str()));
     form.Show();
     // No tool tip over the picture, wherever the pointer happens to rest.
     EnumThreadWindows(
@@ -65,6 +68,13 @@ int main(int argc, char** argv) {
         },
         0);
     if (tab == "list") SendMessageW(form.ControlHandle("cbb1"), CB_SHOWDROPDOWN, TRUE, 0);
+    if (tab == "drives") {
+        g_driveList = form.ControlHandle("cbbRecoverDrive");
+        SetTimer(nullptr, 0, 1500, [](HWND, UINT, UINT_PTR timer, DWORD) {
+            KillTimer(nullptr, timer);
+            SendMessageW(g_driveList, CB_SHOWDROPDOWN, TRUE, 0);
+        });
+    }
     SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
