@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/SystemFile.h"
+
 namespace orvella {
 
 namespace {
@@ -41,7 +43,8 @@ std::string Sha256Hex(const std::string& bytes) {
 
 bool FileMatches(const std::string& path, uint64_t size, const std::string& sha256Hex) {
     if (sodium_init() < 0) return false;
-    std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "rb"));
+    // The name is UTF-8; the C library's fopen would read it in the ANSI code page on Windows.
+    std::unique_ptr<std::FILE, TFileCloser> file(OpenFileUtf8(path, TFileAccess::faRead));
     if (!file) return false;
 
     crypto_hash_sha256_state state;

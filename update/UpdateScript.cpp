@@ -22,14 +22,19 @@ std::string ShellQuoted(const std::string& text) {
     return quoted + "'";
 }
 
-// The folder for start's /D, written "<folder>\." rather than ending in a
-// backslash: a start that splits its arguments the C way (wine's does) reads
-// a backslash before the closing quote as a quote and loses the folder.
+// The program's folder as the interpreter knows it: the folder of the
+// script itself, which lies there, with its trailing backslash. Written this
+// way the folder never passes through a code page (the interpreter reads a
+// script in the console's code page, not the ANSI one, so a folder with a
+// letter beyond ASCII in its name would come out wrong), and no "%", "^" or
+// "&" in it is ever read as the script's own syntax.
+constexpr const char* kFolder = "%~dp0";
+
+// The folder for start's /D, "<folder>." rather than ending in a backslash:
+// a start that splits its arguments the C way (wine's does) reads a
+// backslash before the closing quote as a quote and loses the folder.
 // Windows takes "<folder>\." for the folder itself, the root of a drive too.
-std::string WorkingFolderArgument(const std::string& folder) {
-    if (!folder.empty() && folder.back() == '\\') return folder + ".";
-    return folder;
-}
+constexpr const char* kWorkingFolder = "%~dp0.";
 
 void AddBatchLine(std::string& script, const std::string& line) { script += line + "\r\n"; }
 
@@ -37,20 +42,21 @@ void AddBatchLine(std::string& script, const std::string& line) { script += line
 // bound removes the script and ends it. It sits after the closing line and
 // the exit behind it, so only a call reaches it. (Windows' interpreter stops
 // anyway once the script has deleted itself; wine's goes on reading.)
-void AddBatchWait(std::string& script, const std::string& folder, int waitSeconds) {
+void AddBatchWait(std::string& script, int waitSeconds) {
     AddBatchLine(script, ":orvellawait");
     AddBatchLine(script, "set /a orvellatries+=1");
     AddBatchLine(script, "if %orvellatries% gtr " + std::to_string(waitSeconds) + " goto orvellagiveup");
     AddBatchLine(script, "ping -n 2 127.0.0.1 >nul");
     AddBatchLine(script, "goto :eof");
     AddBatchLine(script, ":orvellagiveup");
-    AddBatchLine(script, "del \"" + folder + kBatchName + "\"");
+    AddBatchLine(script, "del \"" + std::string(kFolder) + kBatchName + "\"");
     AddBatchLine(script, "exit");
 }
 
 }  // namespace
 
-std::string BatchScriptText(const std::string& folder, const std::vector<TUpdateEntry>& entries, int waitSeconds) {
+std::string BatchScriptText(const std::vector<TUpdateEntry>& entries, int waitSeconds) {
+    const std::string folder = kFolder;
     std::string script;
     for (const TUpdateEntry& entry : entries) {
         const std::string path = "\"" + folder + entry.LocalName + "\"";
@@ -62,10 +68,10 @@ std::string BatchScriptText(const std::string& folder, const std::vector<TUpdate
     }
     for (const TUpdateEntry& entry : entries)
         if (entry.Run == 1)
-            AddBatchLine(script, "start \"\" /D \"" + WorkingFolderArgument(folder) + "\" \"" + folder + entry.LocalName + "\"");
+            AddBatchLine(script, "start \"\" /D \"" + std::string(kWorkingFolder) + "\" \"" + folder + entry.LocalName + "\"");
     AddBatchLine(script, "del \"" + folder + kBatchName + "\"");
     AddBatchLine(script, "exit /b");
-    AddBatchWait(script, folder, waitSeconds);
+    AddBatchWait(script, waitSeconds);
     return Utf8ToAnsi(script);
 }
 

@@ -18,10 +18,9 @@ namespace orvella {
 constexpr int kScriptWaitSeconds = 60;
 
 // updater.bat for the Windows command interpreter: ANSI text, CR LF after
-// every line. folder is the program's folder with its trailing backslash;
-// the script waits about waitSeconds in all for old files to be free.
-std::string BatchScriptText(const std::string& folder, const std::vector<TUpdateEntry>& entries,
-                            int waitSeconds = kScriptWaitSeconds);
+// every line. It works on the folder it lies in, which must be the program's
+// folder; it waits about waitSeconds in all for old files to be free.
+std::string BatchScriptText(const std::vector<TUpdateEntry>& entries, int waitSeconds = kScriptWaitSeconds);
 
 // updater.sh for /bin/sh. folder ends in "/"; the script waits for the
 // process programPid to end, for at most waitSeconds.

@@ -1,8 +1,8 @@
 #include "update/UpdaterThreadUnit.h"
 
 #include <cmath>
-#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -10,6 +10,7 @@
 #include "base/Exceptions.h"
 #include "base/IniFile.h"
 #include "base/Stream.h"
+#include "base/SystemFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/HttpClient.h"
 #include "platform/Shell.h"
@@ -42,7 +43,11 @@ std::string ReadTextFile(const std::string& path) {
     return AnsiToUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
+// Names are UTF-8, which remove() of the C library would take for ANSI on Windows.
+void RemoveFile(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove(PathFromUtf8(path), ignored);
+}
 
 }  // namespace
 
@@ -111,7 +116,7 @@ bool TUpdaterThread::FetchEntry(const TUpdateEntry& entry) {
 // fetched files for the abandon path to remove.
 bool TUpdaterThread::StartInstallation(const std::vector<TUpdateEntry>& entries) {
 #ifdef _WIN32
-    const std::string script = BatchScriptText(ProgramFolder, entries, ScriptWaitSeconds);
+    const std::string script = BatchScriptText(entries, ScriptWaitSeconds);
 #else
     const std::string script = ShellScriptText(ProgramFolder, entries, ProgramProcessId, ScriptWaitSeconds);
 #endif

@@ -62,34 +62,35 @@ uint32_t EndedProcessId() {
 
 }  // namespace
 
-TEST(UpdateScript, BatchTextForAFolderWithBlanksByteForByte) {
-    const std::string f = "C:\\Program Files\\Orvella Pictures\\";
+// The folder is the script's own (%~dp0), which the interpreter holds in
+// full Unicode; only the names pass through the ANSI code page.
+TEST(UpdateScript, BatchTextByteForByte) {
     const std::vector<TUpdateEntry> entries = {Entry("file01", "orvella.exe", 1), Entry("file02", "Liesmich-\xC3\xA4.txt", 0),
                                                Entry("file03", "hook.bat", 1), Entry("file04", "extra.dll", 2)};
     const std::string expected =
         ":file01\r\n"
-        "del \"C:\\Program Files\\Orvella Pictures\\orvella.exe\"\r\n"
-        "if exist \"C:\\Program Files\\Orvella Pictures\\orvella.exe\" call :orvellawait\r\n"
-        "if exist \"C:\\Program Files\\Orvella Pictures\\orvella.exe\" goto file01\r\n"
-        "ren \"C:\\Program Files\\Orvella Pictures\\orvella.exe.up\" \"orvella.exe\"\r\n"
+        "del \"%~dp0orvella.exe\"\r\n"
+        "if exist \"%~dp0orvella.exe\" call :orvellawait\r\n"
+        "if exist \"%~dp0orvella.exe\" goto file01\r\n"
+        "ren \"%~dp0orvella.exe.up\" \"orvella.exe\"\r\n"
         ":file02\r\n"
-        "del \"C:\\Program Files\\Orvella Pictures\\Liesmich-\xE4.txt\"\r\n"
-        "if exist \"C:\\Program Files\\Orvella Pictures\\Liesmich-\xE4.txt\" call :orvellawait\r\n"
-        "if exist \"C:\\Program Files\\Orvella Pictures\\Liesmich-\xE4.txt\" goto file02\r\n"
-        "ren \"C:\\Program Files\\Orvella Pictures\\Liesmich-\xE4.txt.up\" \"Liesmich-\xE4.txt\"\r\n"
+        "del \"%~dp0Liesmich-\xE4.txt\"\r\n"
+        "if exist \"%~dp0Liesmich-\xE4.txt\" call :orvellawait\r\n"
+        "if exist \"%~dp0Liesmich-\xE4.txt\" goto file02\r\n"
+        "ren \"%~dp0Liesmich-\xE4.txt.up\" \"Liesmich-\xE4.txt\"\r\n"
         ":file03\r\n"
-        "del \"C:\\Program Files\\Orvella Pictures\\hook.bat\"\r\n"
-        "if exist \"C:\\Program Files\\Orvella Pictures\\hook.bat\" call :orvellawait\r\n"
-        "if exist \"C:\\Program Files\\Orvella Pictures\\hook.bat\" goto file03\r\n"
-        "ren \"C:\\Program Files\\Orvella Pictures\\hook.bat.up\" \"hook.bat\"\r\n"
+        "del \"%~dp0hook.bat\"\r\n"
+        "if exist \"%~dp0hook.bat\" call :orvellawait\r\n"
+        "if exist \"%~dp0hook.bat\" goto file03\r\n"
+        "ren \"%~dp0hook.bat.up\" \"hook.bat\"\r\n"
         ":file04\r\n"
-        "del \"C:\\Program Files\\Orvella Pictures\\extra.dll\"\r\n"
-        "if exist \"C:\\Program Files\\Orvella Pictures\\extra.dll\" call :orvellawait\r\n"
-        "if exist \"C:\\Program Files\\Orvella Pictures\\extra.dll\" goto file04\r\n"
-        "ren \"C:\\Program Files\\Orvella Pictures\\extra.dll.up\" \"extra.dll\"\r\n"
-        "start \"\" /D \"C:\\Program Files\\Orvella Pictures\\.\" \"C:\\Program Files\\Orvella Pictures\\orvella.exe\"\r\n"
-        "start \"\" /D \"C:\\Program Files\\Orvella Pictures\\.\" \"C:\\Program Files\\Orvella Pictures\\hook.bat\"\r\n"
-        "del \"C:\\Program Files\\Orvella Pictures\\updater.bat\"\r\n"
+        "del \"%~dp0extra.dll\"\r\n"
+        "if exist \"%~dp0extra.dll\" call :orvellawait\r\n"
+        "if exist \"%~dp0extra.dll\" goto file04\r\n"
+        "ren \"%~dp0extra.dll.up\" \"extra.dll\"\r\n"
+        "start \"\" /D \"%~dp0.\" \"%~dp0orvella.exe\"\r\n"
+        "start \"\" /D \"%~dp0.\" \"%~dp0hook.bat\"\r\n"
+        "del \"%~dp0updater.bat\"\r\n"
         "exit /b\r\n"
         ":orvellawait\r\n"
         "set /a orvellatries+=1\r\n"
@@ -97,9 +98,10 @@ TEST(UpdateScript, BatchTextForAFolderWithBlanksByteForByte) {
         "ping -n 2 127.0.0.1 >nul\r\n"
         "goto :eof\r\n"
         ":orvellagiveup\r\n"
-        "del \"C:\\Program Files\\Orvella Pictures\\updater.bat\"\r\n"
+        "del \"%~dp0updater.bat\"\r\n"
         "exit\r\n";
-    EXPECT_EQ(BatchScriptText(f, entries), expected);
+    EXPECT_EQ(BatchScriptText(entries), expected);
+    EXPECT_NE(BatchScriptText(entries, 5).find("if %orvellatries% gtr 5 goto orvellagiveup\r\n"), std::string::npos);
 }
 
 TEST_F(TScriptFolder, ShellScriptInstallsRunsAndRemovesItself) {
