@@ -1,8 +1,9 @@
 // orvella-screenshots.exe LANGUAGE TAB [SECONDS]: the window as a first start
 // in LANGUAGE (an identifier such as GERMAN) shows it, on page TAB (0 Recover,
 // 1 Settings, 2 About; "list" shows the Recover page with the language
-// selector open, "drives" with the drive list open once it has arrived), with
-// its settings in a folder of its own. It stays on
+// selector open, "drives" with the drive list open once it has arrived,
+// "scan" as a running scan shows it, staged through the calls a worker makes),
+// with its settings in a folder of its own. It stays on
 // screen for SECONDS (default 30) or until it is closed, so that a picture
 // can be taken of it.
 
@@ -16,6 +17,8 @@
 #include <fstream>
 #include <string>
 
+#include "i18n/TranslateText.h"
+#include "recovery/TimeRemaining.h"
 #include "winapp/uMainForm.h"
 
 using namespace orvella;
@@ -39,7 +42,7 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "Usage: orvella-screenshots LANGUAGE TAB|list|drives [SECONDS]\n");
+        std::fprintf(stderr, "Usage: orvella-screenshots LANGUAGE TAB|list|drives|scan [SECONDS]\n");
         return 2;
     }
     const std::string language = argv[1], tab = argv[2];
@@ -55,7 +58,16 @@ int main(int argc, char** argv) {
 
     TScreenshotForm form(folder / "settings.ini");
     form.FormCreate();
-    form.ShowTab(tab == "list" || tab == "drives" ? 0 : std::atoi(tab.c_str()));
+    form.ShowTab(tab == "list" || tab == "drives" || tab == "scan" ? 0 : std::atoi(tab.c_str()));
+    if (tab == "scan") {
+        form.Control("pnl2").SetVisible(true);
+        form.Control("btnRecover").SetCaption(TranslateText("Cancel"));
+        form.SetRecoveryRunning(true);
+        form.SetProgress(42, 42);
+        form.UpdateRecoveryStatus("Recovering...");
+        form.Control("lblRestoredCount").SetCaption("128 ");
+        form.Control("lblElapsedTime").SetCaption(FormatTimeRemaining(291));
+    }
     form.Show();
     // No tool tip over the picture, wherever the pointer happens to rest.
     EnumThreadWindows(
