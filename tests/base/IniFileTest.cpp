@@ -7,6 +7,7 @@
 
 #include "base/Exceptions.h"
 #include "base/IniFile.h"
+#include "base/SystemFile.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -228,7 +229,7 @@ TEST_F(IniFileOnDisk, AFailedWriteRaisesAndLeavesTheOldFileAndNoTemporary) {
         noFolder.UpdateFile();
         ADD_FAILURE() << "a file in a missing folder was written";
     } catch (const EOSError& error) {
-        EXPECT_EQ(error.ErrorCode(), ENOENT);
+        EXPECT_TRUE(IsNotFoundError(error.ErrorCode())) << error.ErrorCode();
     }
     // A store made from bytes has no file to go to.
     EXPECT_THROW(TMemIniFile::FromBytes("[main]\r\n").UpdateFile(), EOSError);

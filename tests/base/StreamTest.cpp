@@ -6,8 +6,11 @@
 
 #include "base/Exceptions.h"
 #include "base/Stream.h"
+#include "base/SystemFile.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
+using orvella::test::FreshTestFolder;
 
 TEST(MemoryStream, WritesGrowAndShrinkingKeepsCapacity) {
     TMemoryStream s;
@@ -56,10 +59,36 @@ TEST(FileStream, SavesMemoryStreamToAFileAndReplacesAnOldOne) {
     TMemoryStream s;
     s.WriteBuffer("pic", 3);
     s.SaveToFile(path.string());
-    std::ifstream in(path, std::ios::binary);
-    std::string contents((std::istreambuf_iterator<char>(in)), {});
+    std::string contents;
+    {
+        std::ifstream in(path, std::ios::binary);
+        contents.assign(std::istreambuf_iterator<char>(in), {});
+    }
     EXPECT_EQ(contents, "pic");
     std::filesystem::remove(path);
+}
+
+// What the system, not the C library's defaults, must get right: a name in
+// UTF-8 reaches the file system as the same letters, a line break is written
+// as the one byte it is, and positions past 4 GiB do not wrap.
+TEST(FileStream, KeepsUtf8NamesBinaryBytesAnd64BitPositions) {
+    const std::filesystem::path folder = FreshTestFolder("stream_names");
+    const std::string name = Utf8FromPath(folder) + "/Bild-\xC3\xA4\xC3\xB6\xC3\xBC-\xE6\x97\xA5\xE6\x9C\xAC.bin";
+    {
+        TFileStream file(name, TFileMode::fmCreate);
+        file.WriteBuffer("a\nb\r\n", 5);
+        file.Close();
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder / std::filesystem::path(u8"Bild-äöü-日本.bin")));
+    TFileStream file(name, TFileMode::fmOpenRead);
+    EXPECT_EQ(file.Size(), 5);
+    char bytes[5] = {};
+    file.ReadBuffer(bytes, 5);
+    EXPECT_EQ(std::string(bytes, 5), "a\nb\r\n");
+    const int64_t beyond4GiB = (int64_t{5} << 30) + 7;
+    EXPECT_EQ(file.Seek(beyond4GiB, TSeekOrigin::soBeginning), beyond4GiB);
+    EXPECT_EQ(file.Position(), beyond4GiB);
+    EXPECT_EQ(file.Read(bytes, 1), 0u);
 }
 
 TEST(FileStream, OpeningAMissingFileRaisesOSError) {
@@ -67,6 +96,6 @@ TEST(FileStream, OpeningAMissingFileRaisesOSError) {
         TFileStream f("/nonexistent/dir/file", TFileMode::fmOpenRead);
         FAIL();
     } catch (const EOSError& e) {
-        EXPECT_EQ(e.ErrorCode(), ENOENT);
+        EXPECT_TRUE(IsNotFoundError(e.ErrorCode())) << e.ErrorCode();
     }
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include "recovery/PictureSaver.h"
 #include "support/CraftedExif.h"
 #include "support/JpegBuilder.h"
+#include "recovery/SaverFixture.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -19,25 +19,6 @@ using namespace orvella::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Pictures of every origin a card holds, in the order they are found.
-std::vector<TBytes> MixedCard() {
-    std::mt19937_64 rng(21);
-    // An EXIF segment that ends right after the TIFF byte-order mark: the reader raises.
-    const TBytes camera = MakeExifJpeg({"Canon", "", "2014:05:17 10:11:12"}, rng);
-    const size_t app1End = 4 + (camera[4] << 8 | camera[5]);
-    const TBytes damaged = Concat({{0xFF, 0xD8}, Segment(0xE1, {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0}),
-                                   TBytes(camera.begin() + static_cast<long>(app1End), camera.end())});
-    return {
-        MakeExifJpeg({"Canon", "", "2014:05:17 10:11:12"}, rng),             // 0 camera, May 2014
-        MakeExifJpeg({"", "GIMP 2.10", "2014:05:06 08:00:00"}, rng),         // 1 software, 6 May 2014
-        MakeJpeg(TStartSegment::Jfif, 2000, rng),                            // 2 no EXIF at all
-        MakeExifJpeg({"   ", "", "2013:12:31 23:59:59"}, rng),               // 3 Make of blanks only
-        MakeExifJpeg({"NIKON", "Ver.1.00", "0000:00:00 00:00:00"}, rng),     // 4 camera and software, no clock
-        damaged,                                                             // 5 damaged metadata
-        MakeExifJpeg({"Canon", "", "2014:05:17 18:00:00"}, rng),             // 6 camera, same day as 0
-    };
-}
 
 std::vector<std::string> SaveAll(const std::vector<TBytes>& pictures, uint8_t filter, uint8_t sort) {
     const fs::path target = fs::path(::testing::TempDir()) / ("orvella_saver_" + std::to_string(getpid()));
@@ -127,37 +108,6 @@ TEST(PictureSaver, MetadataCutShortStillDecidesOriginAndDate) {
     for (const auto& c : cases) EXPECT_EQ(SaveAll({c.picture}, c.filter, c.sort), c.files) << c.name;
 }
 
-namespace {
-
-// One saver over a folder of the test's own, which may hold files already.
-struct SaverFolder : ::testing::Test {
-    void SetUp() override {
-        target = FreshTestFolder("orvella_saver_folder");
-    }
-    void TearDown() override {
-        if (!mountPoint.empty()) umount(mountPoint.c_str());
-        fs::remove_all(target);
-    }
-    static void Put(const fs::path& path, const std::string& text) {
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    static std::string Get(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    void Save(TPictureSaver& saver, const TBytes& picture) {
-        stream.LoadFromBytes(picture.data(), picture.size());
-        stream.Seek(0, TSeekOrigin::soEnd);
-        saver.HandlePicture(stream);
-    }
-    fs::path target;
-    std::string mountPoint;
-    TMemoryStream stream;
-    std::atomic<int32_t> count{0};
-};
-
-}  // namespace
 
 TEST_F(SaverFolder, ASecondRunGoesOnAfterTheHighestNumberAndReplacesNothing) {
     const auto card = MixedCard();
@@ -205,24 +155,4 @@ TEST_F(SaverFolder, ANameTakenWhileTheScanRunsIsPassedOver) {
     EXPECT_FALSE(fs::exists(target / "nowhere"));
     EXPECT_EQ(Get(target / "4.jpg"), std::string(card[1].begin(), card[1].end()));
     EXPECT_EQ(count.load(), 2);
-}
-
-TEST_F(SaverFolder, ADateFolderThatCannotBeMadeEndsTheScanWithTheRealCause) {
-    if (getuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
-    // Room for the root, the output folder, one date folder and one picture.
-    if (mount("tmpfs", target.c_str(), "tmpfs", 0, "size=4m,nr_inodes=4") != 0)
-        GTEST_SKIP() << "cannot mount tmpfs: " << std::strerror(errno);
-    mountPoint = target.string();
-    fs::create_directories(target / "out");
-    const auto card = MixedCard();
-    TPictureSaver saver((target / "out").string() + "/", sfAnyPicture, smDay, count);
-    Save(saver, card[0]);  // 2014-05-17
-    try {
-        Save(saver, card[1]);  // 2014-05-06: no inode left for its folder
-        ADD_FAILURE() << "the full disk went unnoticed";
-    } catch (const EOSError& e) {
-        EXPECT_EQ(e.ErrorCode(), ENOSPC) << e.what();
-        EXPECT_NE(std::string(e.what()).find("2014-05-06"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(count.load(), 1);
 }

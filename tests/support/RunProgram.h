@@ -1,6 +1,7 @@
 #pragma once
 // Runs a program with arguments (no shell), capturing its output.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ struct TProgramResult {
 };
 
 struct TRunningProgram {
-    int Pid = -1;
+    intptr_t Pid = -1;  // the process id; on Windows the process handle
     std::string StdoutFile, StderrFile;
 };
 

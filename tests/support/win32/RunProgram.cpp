@@ -1,0 +1,109 @@
+// Programs started through the C runtime: the child gets this process's
+// standard streams, so they are pointed at the capture files just for the
+// start.
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "base/SystemFile.h"
+#include "support/RunProgram.h"
+
+namespace orvella::test {
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::wstring Wide(const std::string& utf8) { return PathFromUtf8(utf8).wstring(); }
+
+// As the child's C runtime splits its command line: quotes around an
+// argument with blanks, a backslash before each quote and before the
+// backslashes that precede one.
+std::wstring Quoted(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+// Points fd at file until the end of the scope, then gives the old one back.
+class TRedirect {
+public:
+    TRedirect(int fd, const std::string& file) : fd_(fd), saved_(_dup(fd)) {
+        std::fflush(fd == 1 ? stdout : stderr);
+        const int target = _wopen(Wide(file).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
+        _dup2(target, fd_);
+        _close(target);
+    }
+    ~TRedirect() {
+        _dup2(saved_, fd_);
+        _close(saved_);
+    }
+
+private:
+    int fd_;
+    int saved_;
+};
+
+}  // namespace
+
+TRunningProgram StartProgram(const std::vector<std::string>& argv) {
+    static int counter = 0;
+    TRunningProgram program;
+    const std::string stem = ::testing::TempDir() + "orvella_test_" + std::to_string(_getpid()) + "_" +
+                             std::to_string(++counter);
+    program.StdoutFile = stem + ".out";
+    program.StderrFile = stem + ".err";
+    std::vector<std::wstring> quoted;
+    for (const std::string& argument : argv) quoted.push_back(Quoted(Wide(argument)));
+    std::vector<const wchar_t*> args;
+    for (const std::wstring& argument : quoted) args.push_back(argument.c_str());
+    args.push_back(nullptr);
+    intptr_t process = -1;
+    {
+        TRedirect out(1, program.StdoutFile);
+        TRedirect err(2, program.StderrFile);
+        process = _wspawnv(_P_NOWAIT, Wide(argv.at(0)).c_str(), args.data());
+    }
+    if (process == -1) throw std::runtime_error("cannot start " + argv[0]);
+    program.Pid = process;
+    return program;
+}
+
+TProgramResult WaitProgram(const TRunningProgram& program) {
+    int status = -1;
+    _cwait(&status, program.Pid, 0);
+    TProgramResult result;
+    result.ExitStatus = status;
+    result.Stdout = ReadAll(program.StdoutFile);
+    result.Stderr = ReadAll(program.StderrFile);
+    std::error_code ec;
+    std::filesystem::remove(PathFromUtf8(program.StdoutFile), ec);
+    std::filesystem::remove(PathFromUtf8(program.StderrFile), ec);
+    return result;
+}
+
+TProgramResult RunProgram(const std::vector<std::string>& argv) { return WaitProgram(StartProgram(argv)); }
+
+}  // namespace orvella::test
