@@ -13,7 +13,9 @@
 
 #include "WinTestForm.h"
 #include "platform/win32/WideText.h"
+#include "base/SystemFile.h"
 #include "support/JpegBuilder.h"
+#include "support/RunProgram.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -55,22 +57,6 @@ std::wstring SystemPath(const std::string& path) {
                     return converted;
                 }
     return WideFromUtf8(path);
-}
-
-// Runs a program and waits for its exit status.
-DWORD RunProgramLine(std::wstring commandLine) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
-        return GetLastError() | 0x80000000u;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return status;
 }
 
 struct WinWindowScan : ::testing::Test {
@@ -121,8 +107,9 @@ struct WinWindowScan : ::testing::Test {
     }
 
     TTree ScanWithTheCli(const std::wstring& source, const fs::path& out) {
-        const std::wstring cli = SystemPath(ORVELLA_CLI_PATH);
-        EXPECT_EQ(RunProgramLine(L"\"" + cli + L"\" --quiet --sort=month \"" + source + L"\" \"" + out.wstring() + L"\""), 0u);
+        const TProgramResult r = RunProgram({Utf8FromWide(SystemPath(ORVELLA_CLI_PATH)), "--quiet", "--sort=month",
+                                             Utf8FromWide(source), Utf8FromPath(out)});
+        EXPECT_EQ(r.ExitStatus, 0) << r.Stderr;
         return ReadTree(out);
     }
 
