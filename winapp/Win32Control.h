@@ -55,7 +55,6 @@ public:
     HBRUSH BackBrush = nullptr;               // of BackColor, owned
     TLabelAlign Align = laLeft;
     bool WordWrap = false;
-    bool OwnFont = false;  // keeps its font when the window's font changes
     int TabIndex = -1;     // a tab sheet's place in the page control
 
     ~TWin32Control() override;

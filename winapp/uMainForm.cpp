@@ -154,15 +154,9 @@ void TfrmMain::CreateFormWindow() {
 }
 
 void TfrmMain::CreateControls() {
-    formFont_ = MakeFont(faceName_, formPixels_);
-    selectorFont_ = MakeFont(faceName_, selectorPixels_);
-    titleFont_ = MakeFont(faceName_, 20, true);
-    taglineFont_ = MakeFont(faceName_, 11);
-    productFont_ = MakeFont(faceName_, 15);
-    controls_.FormFont = formFont_;
-
     for (const TDesignedControl& design : DesignedControls()) CreateControl(design);
     controls_.Add("tmrElapsedTimeTicker", K::ckTimer);
+    RebuildFonts();
 
     // The designed items of the radio group, and its designed selection.
     std::vector<std::string> sortItems(DesignedSortItems().begin(), DesignedSortItems().end());
@@ -171,7 +165,6 @@ void TfrmMain::CreateControls() {
     sort.SetItemIndex(kDesignedSortIndex);
 
     controls_.Find("lbl3").SetCaption(MakerAddress());
-    RebuildFonts();
     AddTooltips();
     ShowTab(0);
 }
@@ -230,14 +223,12 @@ void TfrmMain::CreateControl(const TDesignedControl& design) {
             control.Handle = make(0, WC_STATICW, SS_OWNERDRAW | SS_NOTIFY, design.Height);
             if (control.Name() == "Label1" || control.Name() == "Label13") control.TextColor = kTitleColor;
             if (control.Name() == "lbl3") control.TextColor = RGB(0, 0, 255);
-            control.OwnFont = control.Name() == "Label1" || control.Name() == "Label13" || control.Name() == "Label2";
             break;
         case K::ckImage:
             control.Handle = make(0, WC_STATICW, SS_ICON | SS_REALSIZEIMAGE, design.Height);
             break;
         case K::ckComboBox:
             if (control.Name() == "cbb1") {
-                control.OwnFont = true;
                 control.Handle = make(0, WC_COMBOBOXW,
                                       CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP,
                                       design.Height + 400);

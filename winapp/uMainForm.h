@@ -78,8 +78,8 @@ private:
     HWND handle_ = nullptr;
     TWin32Controls controls_;
     std::wstring faceName_ = L"Arial Unicode MS";
-    int formPixels_ = 16;
-    int selectorPixels_ = 15;
+    int formPixels_ = kFormFontPixels;
+    int selectorPixels_ = kSelectorFontPixels;
     HFONT formFont_ = nullptr, selectorFont_ = nullptr;
     HFONT titleFont_ = nullptr, taglineFont_ = nullptr, productFont_ = nullptr;  // Label1, Label13, Label2
     std::wstring tipText_;  // the text a tool tip is showing
