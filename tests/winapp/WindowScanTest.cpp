@@ -154,3 +154,27 @@ TEST_F(WinWindowScan, AMappedDriveLetterGivesWhatTheImageGives) {
     EXPECT_GE(fromDrive.size(), 1u);
     EXPECT_EQ(fromDrive, ScanWithTheCli(SystemPath(mapped), dir / "cli"));
 }
+
+// Cancel through the window: the button is back in its start role at once,
+// the worker stops at its next look and reports the abort on the main thread.
+TEST_F(WinWindowScan, CancelStopsTheScanAndGivesTheButtonBack) {
+    TWinTestForm form(dir / "form", {image.string()});
+    form.FormCreate();
+    ASSERT_TRUE(PumpUntil([&] { return form.Control("btnRecover").Enabled(); }));
+    ASSERT_TRUE(SelectItem(form, "card.img"));
+    fs::create_directories(dir / "out");
+    form.FolderAnswer = (dir / "out").string();
+    form.Click("btnRecover");
+    ASSERT_EQ(form.Control("btnRecover").Caption(), "Cancel");
+    // The worker's start report waits for this thread, so the cancel comes first.
+    form.Click("btnRecover");
+    EXPECT_EQ(form.Control("btnRecover").Caption(), "Find my Pictures");
+    EXPECT_EQ(form.Control("lblStatus").Caption(), " Aborting recovery operation... ");
+    ASSERT_TRUE(PumpUntil([&] { return !form.WorkerAlive(); }));
+    EXPECT_EQ(form.Control("lblStatus").Caption(), " Operation aborted. ");
+    EXPECT_EQ(form.Control("sbMain").Caption(), "Operation aborted.");
+    EXPECT_FALSE(form.Control("tmrElapsedTimeTicker").Enabled());
+    EXPECT_TRUE(form.Control("btnRecover").Enabled());
+    EXPECT_TRUE(ReadTree(dir / "out").empty());
+    SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
+}
