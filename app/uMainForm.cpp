@@ -11,16 +11,15 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
 #include "app/LanguageSelector.h"
 #include "app/QtMainThreadDispatcher.h"
-#include "app/StartupThreadUnit.h"
 #include "app/StatusTextPanel.h"
 #include "ui_uMainForm.h"
+#include "window/LanguageSelector.h"
 
 namespace orvella {
 
@@ -108,13 +107,7 @@ void TfrmMain::ConnectEvents() {
 #ifdef ORVELLA_SHOW_CAPTION_DUMP
     ui_->btn2->setVisible(true);
 #endif
-    connect(ui_->btn2, &QPushButton::clicked, this, [this] {
-        try {
-            DoDumpCaptions();
-        } catch (const std::exception& e) {
-            ShowError(e.what());
-        }
-    });
+    connect(ui_->btn2, &QPushButton::clicked, this, [this] { btn2Click(); });
 }
 
 void TfrmMain::CentreOnScreen() {
@@ -159,18 +152,17 @@ void TfrmMain::BuildLanguageSelector() {
     selector->installEventFilter(this);
 }
 
-int TfrmMain::cbb1MeasureItem(int) {
-    const int height = QFontMetrics(ui_->cbb1->font()).boundingRect(QStringLiteral("中文日本語")).height() + 4;
-    if (height > MaxItemHeight) MaxItemHeight = height;
-    ui_->cbb1->resize(ui_->cbb1->width(), MaxItemHeight);
-    return height;
+int TfrmMain::SelectorTextHeight(const std::string& text) {
+    return QFontMetrics(ui_->cbb1->font()).boundingRect(Q(text)).height();
 }
+
+void TfrmMain::SetSelectorHeight(int height) { ui_->cbb1->resize(ui_->cbb1->width(), height); }
 
 void TfrmMain::cbb1DrawItem(QPainter& painter, int index, const QRect& rect) {
     painter.setFont(ui_->cbb1->font());
     painter.fillRect(rect, Qt::white);
     painter.setPen(Qt::black);
-    const QRect text = rect.adjusted(4, 2, 0, 0);
+    const QRect text = rect.adjusted(kSelectorTextLeft, kSelectorTextTop, 0, 0);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ui_->cbb1->itemText(index));
 }
 
@@ -224,19 +216,7 @@ void TfrmMain::PlaceProgressBarInStatusBar() {
 
 void TfrmMain::ShowApplicationIcon() { ui_->imgAppIcon->setPixmap(QGuiApplication::windowIcon().pixmap(32, 32)); }
 
-void TfrmMain::StartupThreadStart() {
-    // The hand-over runs on the main thread; a window closed meanwhile takes nothing.
-    auto* worker = new TStartupThread(true, [window = QPointer<TfrmMain>(this)](const std::vector<TDriveEntry>& drives) {
-        if (window.isNull()) return;
-        window->RecreateDriveList(drives);
-        window->ui_->Panel1->setFocus();
-    });
-    worker->Roots = DriveTableRoots;
-    worker->AllDrives = true;
-    worker->FreeOnTerminate = true;
-    StartupThread = worker;
-    worker->Start();
-}
+void TfrmMain::FocusHeaderBand() { ui_->Panel1->setFocus(); }
 
 void TfrmMain::ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     if (done()) return;

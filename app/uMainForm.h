@@ -18,8 +18,6 @@ class frmMain;
 
 namespace orvella {
 
-class TStartupThread;
-
 class TfrmMain : public QWidget, public TMainWindow {
     Q_OBJECT
 public:
@@ -28,12 +26,8 @@ public:
 
     // The control interface of the rules, also used by the tests.
     IControl& Control(const std::string& name) override;
-    // The drive table the start-up worker reads (tests point it elsewhere).
-    TDriveTableRoots DriveTableRoots;
 
-    // The language selector's items: all of one height, that of "中文日本語"
-    // plus 4 pixels, which the closed box takes too; each drawn black on white.
-    int cbb1MeasureItem(int index);
+    // One item of the language selector, black on white (cbb1MeasureItem sizes them).
     void cbb1DrawItem(QPainter& painter, int index, const QRect& rect);
 
 protected:
@@ -46,7 +40,9 @@ protected:
     int TextWidth(const std::string& text) override;
     void PlaceProgressBarInStatusBar() override;
     void ShowApplicationIcon() override;
-    void StartupThreadStart() override;
+    void FocusHeaderBand() override;
+    int SelectorTextHeight(const std::string& text) override;
+    void SetSelectorHeight(int height) override;
     void ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) override;
     void Quit() override;
     void ShowError(const std::string& text) override;
@@ -66,7 +62,6 @@ private:
     TQtControls controls_;
     QTimer* tmrElapsedTimeTicker_ = nullptr;
     QWidget* progressPanel_ = nullptr;  // panel 0 of the status bar
-    TStartupThread* StartupThread = nullptr;  // not owning
 };
 
 }  // namespace orvella

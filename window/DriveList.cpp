@@ -1,11 +1,10 @@
 #include "window/DriveList.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <filesystem>
+#include <cstdio>
+#include <memory>
 
 #include "base/Exceptions.h"
+#include "base/SystemFile.h"
 
 namespace orvella {
 
@@ -30,16 +29,23 @@ std::vector<TDriveEntry> EnumerateDrives(bool allDrives, const TDriveTableRoots&
 }
 
 TDriveEntry ImageFileEntry(const std::string& path, const std::string& letter) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) RaiseLastOSError(path);
-    if (S_ISDIR(info.st_mode)) throw EOSError(EISDIR, path);
+    // Opened and read, not merely looked at: a folder or an unreadable file is
+    // refused in the system's own words, the name is taken in UTF-8 and the
+    // size with 64-bit offsets on every system.
+    ClearFileError();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFileUtf8(path, TFileAccess::faRead), &std::fclose);
+    if (!file) throw EOSError(LastFileError(), path);
+    ClearFileError();
+    if (std::fgetc(file.get()) == EOF && std::ferror(file.get())) throw EOSError(LastFileError(), path);
+    if (!FileSeek(file.get(), 0, SEEK_END)) throw EOSError(LastFileError(), path);
+    const int64_t size = FileTell(file.get());
+    if (size < 0) throw EOSError(LastFileError(), path);
     TDriveEntry entry;
     entry.Letter = letter;
     entry.DevicePath = path;
-    entry.Size = static_cast<uint64_t>(info.st_size);
+    entry.Size = static_cast<uint64_t>(size);
     entry.Kind = TDriveKind::Image;
-    const std::string fileName = std::filesystem::path(path).filename().string();
-    entry.DisplayName = fileName + " " + FormatDriveSize(entry.Size);
+    entry.DisplayName = Utf8FromPath(PathFromUtf8(path).filename()) + " " + FormatDriveSize(entry.Size);
     if (!letter.empty()) entry.DisplayName += " (" + letter + ")";
     return entry;
 }

@@ -20,6 +20,8 @@
 #include "window/ApplyCaptions.h"
 #include "window/CaptionDump.h"
 #include "window/DriveList.h"
+#include "window/LanguageSelector.h"
+#include "window/StartupThreadUnit.h"
 
 #ifndef ORVELLA_MAKER_ADDRESS
 #define ORVELLA_MAKER_ADDRESS "https://orvella.example"
@@ -165,6 +167,21 @@ void TMainWindow::cbb1Select() {
     readLanguage();
 }
 
+void TMainWindow::btn2Click() {
+    try {
+        DoDumpCaptions();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+int TMainWindow::cbb1MeasureItem(int) {
+    const int height = SelectorTextHeight(kSelectorSample) + kSelectorItemPadding;
+    if (height > MaxItemHeight) MaxItemHeight = height;
+    SetSelectorHeight(MaxItemHeight);
+    return height;
+}
+
 void TMainWindow::DoDumpCaptions() {
     const std::string fileName = DumpFileName();
     // A new dump is UTF-8 text with a byte-order mark, as the packs are, so
@@ -227,6 +244,21 @@ TApFileVersionInformation TMainWindow::ReadOwnVersion() const { return ReadVersi
 
 // ---------------------------------------------------------------- drive list
 
+void TMainWindow::StartupThreadStart() {
+    // The hand-over runs on the main thread; a window closed meanwhile takes nothing.
+    auto* worker = new TStartupThread(true, [this, token = std::weak_ptr<int>(lifeToken_)](
+                                                const std::vector<TDriveEntry>& drives) {
+        if (token.expired()) return;
+        RecreateDriveList(drives);
+        FocusHeaderBand();
+    });
+    worker->Roots = DriveTableRoots;
+    worker->AllDrives = true;
+    worker->FreeOnTerminate = true;
+    StartupThread = worker;
+    worker->Start();
+}
+
 void TMainWindow::RecreateDriveList(const std::vector<TDriveEntry>& drives) {
     IControl& button = Control("btnRecover");
     button.SetEnabled(false);
@@ -255,13 +287,17 @@ void TMainWindow::ShowDriveItems(int selected) {
     std::vector<std::string> captions, icons;
     for (const TDriveItem& item : driveItems_) {
         captions.push_back(item.PicksImageFile ? TranslateText(kImageFileItem) : DriveCaption(item.Drive.DisplayName));
-        icons.push_back(item.PicksImageFile ? "document-open" : DriveIconName(item.Drive.Kind));
+        icons.push_back(DriveItemIcon(item.Drive, item.PicksImageFile));
     }
     IControl& combo = Control("cbbRecoverDrive");
     combo.SetItems(captions);
     combo.SetItemIcons(icons);
     combo.SetItemIndex(selected);
     lastDriveIndex_ = selected;
+}
+
+std::string TMainWindow::DriveItemIcon(const TDriveEntry& drive, bool pickerItem) const {
+    return pickerItem ? "document-open" : DriveIconName(drive.Kind);
 }
 
 void TMainWindow::cbbRecoverDriveSelect() {

@@ -28,6 +28,8 @@ namespace orvella {
 
 enum class TMessageButtons { mbOK, mbOKCancel };
 
+class TStartupThread;
+
 class TMainWindow : public IRecoveryWindow, public IUpdateWindow {
 public:
     // Disk image files named on the command line, listed after the drives.
@@ -55,11 +57,19 @@ public:
     void cbb1Select();
     // The click on the hidden btn2: the window's captions and hints into DumpFileName().
     void DoDumpCaptions();
+    // btn2's click as the form forwards it: a dump that cannot be written is
+    // shown in the error box, and the window goes on.
+    void btn2Click();
+    // The selector's items are all of one height, that of kSelectorSample
+    // plus 4 pixels; the closed box takes the tallest measured (MaxItemHeight).
+    int cbb1MeasureItem(int index);
 
     // --- update ---
     void DoUpdate();
 
     // --- drive list ---
+    // The drive table the start-up worker reads (tests point it elsewhere).
+    TDriveTableRoots DriveTableRoots;
     // Runs on the main thread when the start-up worker has listed the drives.
     void RecreateDriveList(const std::vector<TDriveEntry>& drives);
     void FillDriveCombo(IControl& combo, const std::vector<TDriveEntry>& drives);
@@ -141,8 +151,15 @@ protected:
     virtual int TextWidth(const std::string& text) = 0;
     virtual void PlaceProgressBarInStatusBar() = 0;
     virtual void ShowApplicationIcon() = 0;
-    // Starts the drive enumeration worker, which calls RecreateDriveList.
-    virtual void StartupThreadStart() = 0;
+    // Starts the drive enumeration worker; its hand-over runs
+    // RecreateDriveList and then FocusHeaderBand, unless the window is gone.
+    virtual void StartupThreadStart();
+    // The keyboard focus to the header band Panel1.
+    virtual void FocusHeaderBand() = 0;
+    // The height in pixels of text in the language selector's font.
+    virtual int SelectorTextHeight(const std::string& text) = 0;
+    // The closed language selector's height in pixels.
+    virtual void SetSelectorHeight(int height) = 0;
     // Handles the toolkit's events until done() or the timeout.
     virtual void ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) = 0;
     virtual void Quit() = 0;
@@ -166,6 +183,10 @@ protected:
     // The folder the update replaces files in, ending in "/".
     virtual std::string ProgramFolderName() const;
     virtual void OpenAddress(const std::string& address);
+    // The icon of a drive item as the form's combo box takes it: a theme
+    // icon name here; a form may answer something of its own, such as the
+    // path the shell is asked about. pickerItem: the "Disk image file..." item.
+    virtual std::string DriveItemIcon(const TDriveEntry& drive, bool pickerItem) const;
     // Whether writing into folder could overwrite the drive's own data.
     virtual bool FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive);
 
@@ -188,6 +209,9 @@ private:
     void ShowLanguageTexts();
 
     std::vector<std::string> imageFiles_;
+    // Expires with the window, so that a late hand-over of the drive list finds no window.
+    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    TStartupThread* StartupThread = nullptr;  // not owning; the worker frees itself
     std::vector<TDriveItem> driveItems_;
     int lastDriveIndex_ = -1;
     void (TMainWindow::*recoverButtonHandler_)() = &TMainWindow::btnRecoverClick;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "FakeForm.h"
+#include "base/SystemFile.h"
 #include "window/DriveList.h"
 #include "support/TestFolder.h"
 
@@ -127,4 +128,33 @@ TEST_F(DriveListFixture, AnImageThatCannotBeOpenedIsReportedAndNotListed) {
     EXPECT_EQ(form.MessageBoxes[0].Text.rfind("Please check the disk. The drive can't be read! (", 0), 0u);
     EXPECT_EQ(form.Fake("cbbRecoverDrive").items.size(), 3u);
     EXPECT_EQ(form.Fake("cbbRecoverDrive").itemIndex, 0);
+}
+
+// The start-up worker lists the table off the main thread and hands it over
+// there: the list fills, the button comes on, the header band takes the focus.
+TEST_F(DriveListFixture, TheStartupWorkerHandsTheTableOverOnTheMainThread) {
+    TFakeForm form((dir / "settings.ini").string());
+    form.RunStartupThread = true;
+    form.DriveTableRoots.SysClassBlock = (dir / "sys").string();
+    form.DriveTableRoots.DevFolder = (dir / "dev").string();
+    form.DriveTableRoots.DiskByLabel = (dir / "by-label").string();
+    fs::create_directories(dir / "sys");
+    form.FormCreate();
+    ASSERT_TRUE(form.PumpUntil([&] { return form.HeaderBandFocused > 0; }));
+    EXPECT_EQ(form.HeaderBandFocused, 1);
+    EXPECT_TRUE(form.Fake("btnRecover").enabled);
+    const size_t drives = EnumerateDrives(true, form.DriveTableRoots).size();
+    EXPECT_EQ(form.Fake("cbbRecoverDrive").items.size(), drives + 1);
+    EXPECT_EQ(form.Fake("cbbRecoverDrive").items.back(), TMainWindow::kImageFileItem);
+}
+
+// A name in any script and the size as the file has them, on every system.
+TEST_F(DriveListFixture, AnImageKeepsItsNameInAnyScriptAndItsSize) {
+    const std::string name = "Speicherkarte-\xC3\xA4\xC3\xB6-\xE3\x82\xAB\xE3\x83\xBC\xE3\x83\x89.img";
+    const std::string path = Utf8FromPath(PathFromUtf8(dir.string()) / PathFromUtf8(name));
+    std::ofstream(PathFromUtf8(path), std::ios::binary) << std::string(5000, 'x');
+    const TDriveEntry entry = ImageFileEntry(path, "E:");
+    EXPECT_EQ(entry.Size, 5000u);
+    EXPECT_EQ(entry.DisplayName, name + " " + FormatDriveSize(5000) + " (E:)");
+    EXPECT_EQ(entry.Kind, TDriveKind::Image);
 }

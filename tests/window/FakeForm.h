@@ -91,6 +91,10 @@ public:
     int FontPoints = 0;
     std::string DumpFile;
     bool StartupThreadStarted = false;
+    // Whether StartupThreadStart runs the real start-up worker.
+    bool RunStartupThread = false;
+    int HeaderBandFocused = 0;
+    int SelectorHeight = 0;
     std::string Typeface;
 
 protected:
@@ -103,7 +107,14 @@ protected:
     int TextWidth(const std::string& text) override { return 8 * static_cast<int>(text.size()); }
     void PlaceProgressBarInStatusBar() override {}
     void ShowApplicationIcon() override {}
-    void StartupThreadStart() override { StartupThreadStarted = true; }
+    void StartupThreadStart() override {
+        StartupThreadStarted = true;
+        if (RunStartupThread) TMainWindow::StartupThreadStart();
+    }
+    void FocusHeaderBand() override { ++HeaderBandFocused; }
+    // Every letter 10 pixels high, as TextWidth makes each 8 wide.
+    int SelectorTextHeight(const std::string&) override { return 10; }
+    void SetSelectorHeight(int height) override { SelectorHeight = height; }
     void ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) override;
     void Quit() override { ++QuitCalls; }
     void ShowError(const std::string& text) override { Errors.push_back(text); }

@@ -103,6 +103,16 @@ TEST_F(LanguageFixture, TheSelectorListsTheOfferedLanguagesByTheirOwnNames) {
     EXPECT_EQ(form.LanguageList.Identifiers[12], "KOREAN");
 }
 
+// Every item takes the sample's height plus 4 pixels; the closed box the tallest seen.
+TEST_F(LanguageFixture, SelectorItemsAreAllAsHighAsTheSamplePlusFour) {
+    TFakeForm form(file);
+    form.FormCreate();
+    EXPECT_EQ(form.cbb1MeasureItem(0), 14);
+    EXPECT_EQ(form.cbb1MeasureItem(21), 14);
+    EXPECT_EQ(form.MaxItemHeight, 14);
+    EXPECT_EQ(form.SelectorHeight, 14);
+}
+
 TEST_F(LanguageFixture, GermanReachesEveryKindOfControlByNameAndLeavesTheOthers) {
     Write("[main]\r\nLanguage=GERMAN\r\ngrpSort=3\r\n");
     TFakeForm form(file);

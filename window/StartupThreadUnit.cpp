@@ -1,4 +1,4 @@
-#include "app/StartupThreadUnit.h"
+#include "window/StartupThreadUnit.h"
 
 #include "window/DriveList.h"
 

@@ -1,0 +1,705 @@
+#include "winapp/uMainForm.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/win32/WideText.h"
+#include "winapp/Win32MainThreadDispatcher.h"
+#include "window/ApplyCaptions.h"
+#include "window/LanguageSelector.h"
+
+namespace orvella {
+
+namespace {
+
+constexpr const wchar_t* kFormClass = L"OrvellaForm";
+constexpr const wchar_t* kPanelClass = L"OrvellaPanel";
+constexpr int kFirstControlId = 100;
+constexpr COLORREF kFormColor = RGB(240, 240, 240);
+constexpr COLORREF kTitleColor = RGB(215, 235, 255);
+
+using K = TControlKind;
+
+// Panels paint their own colour and pass what their children tell the
+// parent on to the form, which handles every control's events.
+LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_NCCREATE: {
+            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+            TWin32Controls::Attach(window, *static_cast<TWin32Control*>(create->lpCreateParams));
+            break;
+        }
+        case WM_ERASEBKGND: {
+            TWin32Control* panel = TWin32Controls::FromHandle(window);
+            if (panel == nullptr || panel->BackBrush == nullptr) break;
+            RECT area{};
+            GetClientRect(window, &area);
+            FillRect(reinterpret_cast<HDC>(wParam), &area, panel->BackBrush);
+            return 1;
+        }
+        case WM_COMMAND:
+        case WM_NOTIFY:
+        case WM_DRAWITEM:
+        case WM_MEASUREITEM:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+            return SendMessageW(GetAncestor(window, GA_ROOT), message, wParam, lParam);
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void RegisterWindowClasses(HINSTANCE instance, WNDPROC formProc) {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof form;
+    form.lpfnWndProc = formProc;
+    form.cbWndExtra = sizeof(LONG_PTR);
+    form.hInstance = instance;
+    form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    form.hbrBackground = CreateSolidBrush(kFormColor);
+    form.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    if (form.hIcon == nullptr) form.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    form.lpszClassName = kFormClass;
+    RegisterClassExW(&form);
+
+    WNDCLASSEXW panel{};
+    panel.cbSize = sizeof panel;
+    panel.lpfnWndProc = PanelProc;
+    panel.hInstance = instance;
+    panel.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    panel.lpszClassName = kPanelClass;
+    RegisterClassExW(&panel);
+}
+
+HFONT MakeFont(const std::wstring& face, int pixels, bool bold = false) {
+    return CreateFontW(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       face.c_str());
+}
+
+SIZE TextExtent(HWND window, HFONT font, const std::wstring& text) {
+    SIZE size{};
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, font);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return size;
+}
+
+int WindowHeight(HWND window) {
+    RECT place{};
+    GetWindowRect(window, &place);
+    return place.bottom - place.top;
+}
+
+// Tab sheets take the page control's face colour: white under a visual
+// style, the dialog colour without one.
+COLORREF PageColor() {
+    using TIsAppThemed = BOOL(WINAPI*)();
+    HMODULE theme = GetModuleHandleW(L"uxtheme.dll");
+    if (theme == nullptr) theme = LoadLibraryW(L"uxtheme.dll");
+    const auto isThemed =
+        theme != nullptr ? reinterpret_cast<TIsAppThemed>(reinterpret_cast<void*>(GetProcAddress(theme, "IsAppThemed")))
+                         : nullptr;
+    return isThemed != nullptr && isThemed() ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE);
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(std::vector<std::string> imageFiles) : TMainWindow(std::move(imageFiles)) {
+    InstallWin32MainThreadDispatcher();
+    CreateFormWindow();
+    CreateControls();
+    CentreOnScreen();
+}
+
+TfrmMain::~TfrmMain() {
+    if (handle_ != nullptr) {
+        closed_ = true;  // the rules' tear-down has run, or is not wanted, by now
+        DestroyWindow(handle_);
+    }
+    for (HFONT font : {formFont_, selectorFont_, titleFont_, taglineFont_, productFont_})
+        if (font != nullptr) DeleteObject(font);
+}
+
+IControl& TfrmMain::Control(const std::string& name) { return controls_.Find(name); }
+
+// ---------------------------------------------------------------- creation
+
+void TfrmMain::CreateFormWindow() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    RegisterWindowClasses(instance, FormProc);
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    RECT frame{0, 0, kFormWidth, kFormHeight};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    handle_ = CreateWindowExW(0, kFormClass, L"Orvella", style, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                              frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
+    SetWindowLongPtrW(handle_, 0, reinterpret_cast<LONG_PTR>(this));
+    controls_.Form = handle_;
+
+    TWin32Control& form = controls_.Add("frmMain", K::ckForm);
+    form.Handle = handle_;
+    form.BackColor = kFormColor;
+    form.BackBrush = CreateSolidBrush(kFormColor);
+    TWin32Controls::Attach(handle_, form);
+}
+
+void TfrmMain::CreateControls() {
+    for (const TDesignedControl& design : DesignedControls()) CreateControl(design);
+    controls_.Add("tmrElapsedTimeTicker", K::ckTimer);
+    RebuildFonts();
+
+    // The designed items of the radio group, and its designed selection.
+    std::vector<std::string> sortItems(DesignedSortItems().begin(), DesignedSortItems().end());
+    TWin32Control& sort = controls_.Find("grpSort");
+    sort.SetItems(sortItems);
+    sort.SetItemIndex(kDesignedSortIndex);
+
+    controls_.Find("lbl3").SetCaption(MakerAddress());
+    AddTooltips();
+    ShowTab(0);
+}
+
+void TfrmMain::CreateControl(const TDesignedControl& design) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    TWin32Control& control = controls_.Add(design.Name, design.Kind);
+    TWin32Control& parent = controls_.Find(design.Parent != nullptr ? design.Parent : "frmMain");
+    parent.LogicalChildren.push_back(&control);
+    control.Align = design.Align;
+    control.WordWrap = design.WordWrap;
+    control.BackColor = parent.BackColor;
+
+    // Group boxes hold no windows: their items stand in the group's parent.
+    int left = design.Left, top = design.Top;
+    const TWin32Control* host = &parent;
+    for (const TDesignedControl& outer : DesignedControls()) {
+        if (host->Kind() != K::ckGroupBox && host->Kind() != K::ckRadioGroup) break;
+        if (host->Name() != outer.Name) continue;
+        left += outer.Left;
+        top += outer.Top;
+        host = &controls_.Find(outer.Parent);
+    }
+    HWND parentWindow = design.Kind == K::ckTabSheet ? handle_ : host->Handle;
+    const DWORD visible = design.Visible ? WS_VISIBLE : 0;
+    const DWORD enabled = design.Enabled ? 0 : WS_DISABLED;
+    const std::wstring caption = WideFromUtf8(design.Caption);
+    const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + controls_.All().size()));
+    auto make = [&](DWORD exStyle, const wchar_t* windowClass, DWORD style, int height, void* param = nullptr) {
+        return CreateWindowExW(exStyle, windowClass, caption.c_str(), WS_CHILD | visible | enabled | style, left, top,
+                               design.Width, height, parentWindow, id, instance, param);
+    };
+
+    switch (design.Kind) {
+        case K::ckPanel:
+        case K::ckTabSheet: {
+            if (design.Kind == K::ckTabSheet) control.BackColor = PageColor();
+            if (control.Name() == "Panel1") control.BackColor = RGB(2, 56, 92);
+            if (control.Name() == "Panel7") control.BackColor = RGB(128, 128, 128);
+            if (control.Name() == "Panel9") control.BackColor = RGB(255, 255, 255);
+            control.BackBrush = CreateSolidBrush(control.BackColor);
+            control.Handle = make(WS_EX_CONTROLPARENT, kPanelClass, WS_CLIPSIBLINGS, design.Height, &control);
+            if (design.Kind == K::ckTabSheet) {
+                control.TabIndex = static_cast<int>(parent.LogicalChildren.size()) - 1;
+                TCITEMW item{};
+                item.mask = TCIF_TEXT;
+                std::wstring text = caption;
+                item.pszText = text.data();
+                SendMessageW(controls_.Tabs, TCM_INSERTITEMW, static_cast<WPARAM>(control.TabIndex),
+                             reinterpret_cast<LPARAM>(&item));
+                SetWindowTextW(control.Handle, L"");
+            }
+            return;
+        }
+        case K::ckLabel:
+            control.Handle = make(0, WC_STATICW, SS_OWNERDRAW | SS_NOTIFY, design.Height);
+            if (control.Name() == "Label1" || control.Name() == "Label13") control.TextColor = kTitleColor;
+            if (control.Name() == "lbl3") control.TextColor = RGB(0, 0, 255);
+            break;
+        case K::ckImage:
+            control.Handle = make(0, WC_STATICW, SS_ICON | SS_REALSIZEIMAGE, design.Height);
+            break;
+        case K::ckComboBox:
+            if (control.Name() == "cbb1") {
+                control.Handle = make(0, WC_COMBOBOXW,
+                                      CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP,
+                                      design.Height + 400);
+            } else {
+                control.Handle = make(0, WC_COMBOBOXEXW, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, design.Height + 400);
+                SendMessageW(control.Handle, CB_SETMINVISIBLE, 20, 0);
+            }
+            break;
+        case K::ckButton:
+            control.Handle = make(0, WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP, design.Height);
+            break;
+        case K::ckCheckBox:
+            control.Handle =
+                make(0, WC_BUTTONW, BS_AUTOCHECKBOX | WS_TABSTOP | (design.WordWrap ? BS_MULTILINE : 0), design.Height);
+            break;
+        case K::ckGroupBox:
+        case K::ckRadioGroup:
+            control.Handle = make(0, WC_BUTTONW, BS_GROUPBOX, design.Height);
+            break;
+        case K::ckPageControl:
+            control.Handle = make(0, WC_TABCONTROLW, TCS_HOTTRACK | WS_TABSTOP | WS_CLIPSIBLINGS, design.Height);
+            controls_.Tabs = control.Handle;
+            break;
+        case K::ckStatusBar: {
+            control.Handle = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_BOTTOM, 0, 0, 0, 0,
+                                             handle_, id, instance, nullptr);
+            int edges[2] = {kStatusProgressPanelWidth, -1};
+            SendMessageW(control.Handle, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+            SendMessageW(control.Handle, SB_SETTEXTW, 0 | SBT_OWNERDRAW, 0);
+            SendMessageW(control.Handle, SB_SETTEXTW, 1 | SBT_OWNERDRAW, 0);
+            control.SetCaption(design.Caption);
+            break;
+        }
+        case K::ckProgressBar:
+            control.Handle = make(WS_EX_STATICEDGE, PROGRESS_CLASSW, 0, design.Height);
+            SendMessageW(control.Handle, PBM_SETRANGE32, 0, 100);
+            break;
+        case K::ckForm:
+        case K::ckTimer:
+            return;
+    }
+    TWin32Controls::Attach(control.Handle, control);
+    control.SetHint(design.Hint);
+    // Above the frame of the group they stand in.
+    if (host != &parent) SetWindowPos(control.Handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// One tool per control; the tip asks the form for the control's current hint.
+void TfrmMain::AddTooltips() {
+    controls_.Tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_NOFADE | TTS_NOANIMATE,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(controls_.Tooltip, TTM_SETMAXTIPWIDTH, 0, 500);
+    for (TWin32Control* control : controls_.All()) {
+        if (control->Handle == nullptr || control->Handle == handle_ || !HasHint(control->Kind())) continue;
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = handle_;
+        tool.uId = reinterpret_cast<UINT_PTR>(control->Handle);
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        SendMessageW(controls_.Tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+// The window's font reaches every control without a font of its own.
+void TfrmMain::RebuildFonts() {
+    for (HFONT font : {formFont_, selectorFont_, titleFont_, taglineFont_, productFont_})
+        if (font != nullptr) DeleteObject(font);
+    formFont_ = MakeFont(faceName_, formPixels_);
+    selectorFont_ = MakeFont(faceName_, selectorPixels_);
+    titleFont_ = MakeFont(faceName_, 20, true);
+    taglineFont_ = MakeFont(faceName_, 11);
+    productFont_ = MakeFont(faceName_, 15);
+    controls_.FormFont = formFont_;
+    const std::map<std::string, HFONT> own = {
+        {"Label1", titleFont_}, {"Label13", taglineFont_}, {"Label2", productFont_}, {"cbb1", selectorFont_}};
+    for (TWin32Control* control : controls_.All()) {
+        if (control->Handle == nullptr || control->Handle == handle_) continue;
+        // The status bar sizes itself by its font; it keeps the system's, so
+        // that it stays at its designed height, and paints its text in the window's.
+        if (control->Kind() == K::ckStatusBar) continue;
+        const auto found = own.find(control->Name());
+        const HFONT font = found != own.end() ? found->second : formFont_;
+        SendMessageW(control->Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        for (HWND button : control->RadioButtons) SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+    // A new font resizes the closed selector's face; it keeps the measured height.
+    if (MaxItemHeight > 0) SetSelectorHeight(MaxItemHeight);
+    LayoutPages();
+    FitStatusBar();
+}
+
+// Each tab sheet covers the page control's display area.
+void TfrmMain::LayoutPages() {
+    if (controls_.Tabs == nullptr) return;
+    RECT area{};
+    GetClientRect(controls_.Tabs, &area);
+    SendMessageW(controls_.Tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    MapWindowPoints(controls_.Tabs, handle_, reinterpret_cast<POINT*>(&area), 2);
+    for (TWin32Control* page : controls_.Find("PageControl1").LogicalChildren)
+        SetWindowPos(page->Handle, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                     SWP_NOACTIVATE);
+}
+
+// The status bar keeps its designed height whatever the font.
+void TfrmMain::FitStatusBar() {
+    HWND bar = controls_.Find("sbMain").Handle;
+    int minimum = kStatusBarHeight - 4;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SendMessageW(bar, SB_SETMINHEIGHT, static_cast<WPARAM>(minimum), 0);
+        SendMessageW(bar, WM_SIZE, 0, 0);
+        const int height = WindowHeight(bar);
+        if (height == kStatusBarHeight) break;
+        minimum += kStatusBarHeight - height;
+    }
+}
+
+void TfrmMain::CentreOnScreen() {
+    RECT work{}, frame{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(handle_, &frame);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    SetWindowPos(handle_, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TfrmMain::Show() {
+    ShowWindow(handle_, SW_SHOW);
+    UpdateWindow(handle_);
+}
+
+void TfrmMain::ShowTab(int index) {
+    SendMessageW(controls_.Tabs, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+    for (TWin32Control* page : controls_.Find("PageControl1").LogicalChildren)
+        ShowWindow(page->Handle, page->TabIndex == index ? SW_SHOW : SW_HIDE);
+}
+
+// ---------------------------------------------------------------- messages
+
+LRESULT CALLBACK TfrmMain::FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* form = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, 0));
+    if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (lParam != 0) OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+            return 0;
+        case WM_NOTIFY:
+            return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+        case WM_MEASUREITEM:
+            OnMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+            return TRUE;
+        case WM_DRAWITEM:
+            OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+            return OnColorChild(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        case WM_SETCURSOR:
+            // The link label shows the hand.
+            if (reinterpret_cast<HWND>(wParam) == controls_.Find("lbl3").Handle) {
+                SetCursor(LoadCursorW(nullptr, IDC_HAND));
+                return TRUE;
+            }
+            break;
+        case WM_TIMER:
+            if (wParam == TWin32Controls::kTimerId) tmrElapsedTimeTickerTimer();
+            return 0;
+        case WM_SIZE:
+            SendMessageW(controls_.Find("sbMain").Handle, WM_SIZE, 0, 0);
+            break;
+        case WM_CLOSE:
+            if (!closed_) {
+                closed_ = true;
+                FormDestroy();
+            }
+            DestroyWindow(handle_);
+            return 0;
+        case WM_DESTROY:
+            KillTimer(handle_, TWin32Controls::kTimerId);
+            if (QuitOnClose) PostQuitMessage(0);
+            break;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(handle_, 0, 0);
+            handle_ = nullptr;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+void TfrmMain::OnCommand(HWND child, UINT code) {
+    TWin32Control* control = TWin32Controls::FromHandle(child);
+    if (control == nullptr) return;
+    const std::string& name = control->Name();
+    if (control->Kind() == K::ckComboBox) {
+        // A pick in the open list, or a change by key in the closed box.
+        const bool dropped = SendMessageW(control->Handle, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        if (code != CBN_SELENDOK && !(code == CBN_SELCHANGE && !dropped)) return;
+        if (name == "cbb1") cbb1Select();
+        if (name == "cbbRecoverDrive") cbbRecoverDriveSelect();
+        return;
+    }
+    if (name == "lbl3" && code == STN_CLICKED) {
+        urlClick();
+        return;
+    }
+    if (code != BN_CLICKED) return;
+    if (name == "btnRecover") {
+        btnRecoverOnClick();
+    } else if (name == "btn2") {
+        btn2Click();
+    } else if (name == "chkShutdown") {
+        chkShutdownClick();
+    } else if (name == "chkCam" || name == "chkApp") {
+        OptionClick(*control);
+    } else if (control->Kind() == K::ckRadioGroup) {
+        // A click on an item that is not yet selected selects it and counts.
+        const auto item = std::find(control->RadioButtons.begin(), control->RadioButtons.end(), child);
+        const int index = static_cast<int>(item - control->RadioButtons.begin());
+        if (item == control->RadioButtons.end() || control->ItemIndex() == index) return;
+        control->SetItemIndex(index);
+        OptionClick(*control);
+    }
+}
+
+LRESULT TfrmMain::OnNotify(const NMHDR& header) {
+    if (header.hwndFrom == controls_.Tabs && header.code == TCN_SELCHANGE) {
+        ShowTab(static_cast<int>(SendMessageW(controls_.Tabs, TCM_GETCURSEL, 0, 0)));
+        return 0;
+    }
+    if (header.code == TTN_GETDISPINFOW) {
+        auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(header));
+        TWin32Control* control = TWin32Controls::FromHandle(reinterpret_cast<HWND>(header.idFrom));
+        tipText_ = control != nullptr ? WideFromUtf8(control->Hint()) : std::wstring();
+        info.lpszText = tipText_.data();
+        return 0;
+    }
+    return 0;
+}
+
+void TfrmMain::OnMeasureItem(MEASUREITEMSTRUCT& item) {
+    if (item.CtlType != ODT_COMBOBOX) return;
+    // The closed box's face, asked for while the box is made, keeps its size.
+    if (item.itemID == static_cast<UINT>(-1)) {
+        item.itemHeight = 24;
+        return;
+    }
+    item.itemHeight = static_cast<UINT>(cbb1MeasureItem(static_cast<int>(item.itemID)));
+}
+
+void TfrmMain::OnDrawItem(const DRAWITEMSTRUCT& item) {
+    TWin32Control* control = TWin32Controls::FromHandle(item.hwndItem);
+    if (control == nullptr) return;
+    if (control->Kind() == K::ckStatusBar) {
+        // Panel 0 carries the progress bar over its face; panel 1 the status text.
+        if (item.itemID == 0)
+            PlaceProgressBar(item.rcItem);
+        else
+            PaintStatusText(item);
+    } else if (control->Kind() == K::ckLabel) {
+        DrawLabel(item, *control);
+    } else if (control->Name() == "cbb1") {
+        DrawSelectorItem(item);
+    }
+}
+
+LRESULT TfrmMain::OnColorChild(HDC dc, HWND child) {
+    TWin32Control* control = TWin32Controls::FromHandle(child);
+    TWin32Control* parent = TWin32Controls::FromHandle(GetParent(child));
+    if (parent == nullptr || parent->BackBrush == nullptr) return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    SetBkColor(dc, parent->BackColor);
+    SetTextColor(dc, control != nullptr ? control->TextColor : RGB(0, 0, 0));
+    return reinterpret_cast<LRESULT>(parent->BackBrush);
+}
+
+// ---------------------------------------------------------------- painting
+
+void TfrmMain::DrawLabel(const DRAWITEMSTRUCT& item, const TWin32Control& label) {
+    TWin32Control* parent = TWin32Controls::FromHandle(GetParent(item.hwndItem));
+    RECT area = item.rcItem;
+    FillRect(item.hDC, &area, parent != nullptr && parent->BackBrush != nullptr ? parent->BackBrush
+                                                                                 : GetSysColorBrush(COLOR_BTNFACE));
+    const int length = GetWindowTextLengthW(item.hwndItem);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(item.hwndItem, text.data(), length + 1)));
+    HGDIOBJ old = SelectObject(item.hDC, reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, label.TextColor);
+    UINT format = DT_NOPREFIX | (label.WordWrap ? DT_WORDBREAK : DT_SINGLELINE);
+    if (label.Align == laRight) format |= DT_RIGHT | DT_VCENTER;
+    if (label.Align == laBottom) {
+        // Text aligned to the bottom: measure the wrapped lines, then place them.
+        RECT measured = area;
+        DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &measured, format | DT_CALCRECT);
+        area.top = std::max(area.top, area.bottom - (measured.bottom - measured.top));
+    }
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &area, format);
+    SelectObject(item.hDC, old);
+}
+
+// Every entry black on white in the selector's font, whatever its state.
+void TfrmMain::DrawSelectorItem(const DRAWITEMSTRUCT& item) {
+    RECT area = item.rcItem;
+    FillRect(item.hDC, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    if (item.itemID == static_cast<UINT>(-1)) return;
+    const auto length = SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);
+    if (length < 0) return;
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    HGDIOBJ old = SelectObject(item.hDC, selectorFont_);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, RGB(0, 0, 0));
+    TextOutW(item.hDC, area.left + kSelectorTextLeft, area.top + kSelectorTextTop, text.c_str(),
+             static_cast<int>(text.size()));
+    SelectObject(item.hDC, old);
+}
+
+// The status text in the window's font, black, plain, one pixel in, clipped to its panel.
+void TfrmMain::PaintStatusText(const DRAWITEMSTRUCT& item) {
+    const std::wstring text = WideFromUtf8(controls_.Find("sbMain").Caption());
+    RECT area = item.rcItem;
+    area.left += 1;
+    HGDIOBJ old = SelectObject(item.hDC, formFont_);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, RGB(0, 0, 0));
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &area, DT_SINGLELINE | DT_NOPREFIX | DT_TOP);
+    SelectObject(item.hDC, old);
+}
+
+void TfrmMain::PlaceProgressBar(const RECT& panel) {
+    HWND bar = controls_.Find("pbMainProgress").Handle;
+    if (GetParent(bar) != controls_.Find("sbMain").Handle) return;
+    SetWindowPos(bar, nullptr, panel.left, panel.top, panel.right - panel.left - 1, panel.bottom - panel.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---------------------------------------------------------------- services
+
+std::optional<std::string> TfrmMain::BrowseForFolder(const std::string& prompt) {
+    const std::wstring title = WideFromUtf8(prompt);
+    BROWSEINFOW browse{};
+    browse.hwndOwner = handle_;
+    browse.lpszTitle = title.c_str();
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_VALIDATE;
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
+    if (chosen == nullptr) return std::nullopt;
+    wchar_t path[MAX_PATH] = {};
+    const bool isFolder = SHGetPathFromIDListW(chosen, path) != FALSE;
+    CoTaskMemFree(chosen);
+    if (!isFolder) return std::nullopt;
+    return Utf8FromWide(path);
+}
+
+std::optional<std::string> TfrmMain::BrowseForImageFile(const std::string& prompt) {
+    const std::wstring title = WideFromUtf8(prompt);
+    wchar_t path[32768] = {};
+    OPENFILENAMEW open{};
+    open.lStructSize = sizeof open;
+    open.hwndOwner = handle_;
+    open.lpstrFilter = L"Disk images (*.img;*.dd;*.raw;*.bin;*.iso)\0*.img;*.dd;*.raw;*.bin;*.iso\0All files (*.*)\0*.*\0";
+    open.lpstrFile = path;
+    open.nMaxFile = static_cast<DWORD>(std::size(path));
+    open.lpstrTitle = title.c_str();
+    open.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameW(&open)) return std::nullopt;
+    return Utf8FromWide(path);
+}
+
+bool TfrmMain::MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) {
+    const UINT style = MB_ICONINFORMATION | (buttons == TMessageButtons::mbOKCancel ? MB_OKCANCEL : MB_OK);
+    return MessageBoxW(handle_, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), style) == IDOK;
+}
+
+bool TfrmMain::FontInstalled(const std::string& family) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    const std::wstring face = WideFromUtf8(family);
+    if (face.size() >= LF_FACESIZE) return false;
+    std::copy(face.begin(), face.end(), wanted.lfFaceName);
+    bool found = false;
+    HDC dc = GetDC(handle_);
+    EnumFontFamiliesExW(
+        dc, &wanted,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+            *reinterpret_cast<bool*>(found) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(handle_, dc);
+    return found;
+}
+
+void TfrmMain::ApplyTypeface(const std::string& family) {
+    faceName_ = WideFromUtf8(family);
+    selectorPixels_ = family != "Tahoma" ? formPixels_ : kSelectorFontPixels;
+    RebuildFonts();
+}
+
+// Points at 96 pixels per inch: the window does not scale with the screen.
+void TfrmMain::SetFontPoints(int points) {
+    formPixels_ = MulDiv(points, 96, 72);
+    RebuildFonts();
+}
+
+int TfrmMain::TextWidth(const std::string& text) { return TextExtent(handle_, formFont_, WideFromUtf8(text)).cx; }
+
+void TfrmMain::PlaceProgressBarInStatusBar() {
+    HWND bar = controls_.Find("pbMainProgress").Handle;
+    HWND status = controls_.Find("sbMain").Handle;
+    SetParent(bar, status);
+    SetWindowLongPtrW(bar, GWL_EXSTYLE, GetWindowLongPtrW(bar, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_STATICEDGE));
+    SetWindowPos(bar, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    RECT panel{};
+    SendMessageW(status, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&panel));
+    PlaceProgressBar(panel);
+}
+
+void TfrmMain::ShowApplicationIcon() {
+    auto* icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0));
+    if (icon != nullptr) SendMessageW(controls_.Find("imgAppIcon").Handle, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+}
+
+void TfrmMain::FocusHeaderBand() { SetFocus(controls_.Find("Panel1").Handle); }
+
+int TfrmMain::SelectorTextHeight(const std::string& text) { return TextExtent(handle_, selectorFont_, WideFromUtf8(text)).cy; }
+
+// The closed box is as high as asked: its face takes the height less its frame.
+void TfrmMain::SetSelectorHeight(int height) {
+    HWND selector = controls_.Find("cbb1").Handle;
+    if (selector == nullptr) return;
+    int face = height - 6;
+    for (int attempt = 0; attempt < 3 && face > 0; ++attempt) {
+        SendMessageW(selector, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), face);
+        const int measured = WindowHeight(selector);
+        if (measured == height) break;
+        face += height - measured;
+    }
+}
+
+void TfrmMain::ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    MSG message;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+// Ends the loop the way the close button does, so the window's tear-down runs.
+void TfrmMain::Quit() {
+    if (handle_ != nullptr) PostMessageW(handle_, WM_CLOSE, 0, 0);
+}
+
+void TfrmMain::ShowError(const std::string& text) {
+    MessageBoxW(handle_, WideFromUtf8(text).c_str(), L"Orvella", MB_OK | MB_ICONERROR);
+}
+
+std::string TfrmMain::DriveItemIcon(const TDriveEntry& drive, bool pickerItem) const {
+    if (pickerItem) return {};
+    if (drive.Kind == TDriveKind::Image) return drive.DevicePath;
+    return drive.Letter + "\\";
+}
+
+}  // namespace orvella

@@ -1,0 +1,89 @@
+#pragma once
+// TfrmMain: the main window as a native Win32 form. Its controls carry the
+// designed names, places and sizes (winapp/FormLayout.cpp, the same as the Qt
+// form's uMainForm.ui); its rules come from TMainWindow, which it gives the
+// controls and the system's services.
+
+#include <windows.h>
+// The rules' own MessageBox, not the system's macro of that name.
+#undef MessageBox
+
+#include <string>
+#include <vector>
+
+#include "winapp/Win32Control.h"
+#include "window/MainWindow.h"
+
+namespace orvella {
+
+class TfrmMain : public TMainWindow {
+public:
+    explicit TfrmMain(std::vector<std::string> imageFiles = {});
+    ~TfrmMain() override;
+    TfrmMain(const TfrmMain&) = delete;
+    TfrmMain& operator=(const TfrmMain&) = delete;
+
+    // The control interface of the rules, also used by the tests.
+    IControl& Control(const std::string& name) override;
+    HWND Handle() const { return handle_; }
+    HWND ControlHandle(const std::string& name) { return controls_.Find(name).Handle; }
+
+    void Show();
+    // Brings a page of PageControl1 to the front, as a click on its tab does.
+    void ShowTab(int index);
+    // Whether closing the window ends the thread's message loop.
+    bool QuitOnClose = true;
+
+protected:
+    std::optional<std::string> BrowseForFolder(const std::string& prompt) override;
+    std::optional<std::string> BrowseForImageFile(const std::string& prompt) override;
+    bool MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) override;
+    bool FontInstalled(const std::string& family) override;
+    void ApplyTypeface(const std::string& family) override;
+    void SetFontPoints(int points) override;
+    int TextWidth(const std::string& text) override;
+    void PlaceProgressBarInStatusBar() override;
+    void ShowApplicationIcon() override;
+    void FocusHeaderBand() override;
+    int SelectorTextHeight(const std::string& text) override;
+    void SetSelectorHeight(int height) override;
+    void ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) override;
+    void Quit() override;
+    void ShowError(const std::string& text) override;
+    // The shell is asked for a drive's icon by its root, for an image's by its file.
+    std::string DriveItemIcon(const TDriveEntry& drive, bool pickerItem) const override;
+
+private:
+    static LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCommand(HWND child, UINT code);
+    LRESULT OnNotify(const NMHDR& header);
+    void OnMeasureItem(MEASUREITEMSTRUCT& item);
+    void OnDrawItem(const DRAWITEMSTRUCT& item);
+    LRESULT OnColorChild(HDC dc, HWND child);
+
+    void CreateFormWindow();
+    void CreateControls();
+    void CreateControl(const TDesignedControl& design);
+    void AddTooltips();
+    void RebuildFonts();
+    void LayoutPages();
+    void FitStatusBar();
+    void PlaceProgressBar(const RECT& panel);
+    void DrawLabel(const DRAWITEMSTRUCT& item, const TWin32Control& label);
+    void DrawSelectorItem(const DRAWITEMSTRUCT& item);
+    void PaintStatusText(const DRAWITEMSTRUCT& item);
+    void CentreOnScreen();
+
+    HWND handle_ = nullptr;
+    TWin32Controls controls_;
+    std::wstring faceName_ = L"Arial Unicode MS";
+    int formPixels_ = kFormFontPixels;
+    int selectorPixels_ = kSelectorFontPixels;
+    HFONT formFont_ = nullptr, selectorFont_ = nullptr;
+    HFONT titleFont_ = nullptr, taglineFont_ = nullptr, productFont_ = nullptr;  // Label1, Label13, Label2
+    std::wstring tipText_;  // the text a tool tip is showing
+    bool closed_ = false;
+};
+
+}  // namespace orvella
