@@ -8,6 +8,13 @@
 # server is stopped on the way out.
 set -eu
 
+# The window's tests and pictures need an X server: one of the check's own
+# when none is there (CI has no display).
+if [ -z "${DISPLAY:-}" ] && [ -z "${ORVELLA_UNDER_XVFB:-}" ]; then
+    export ORVELLA_UNDER_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 build=${ORVELLA_WINDOWS_BUILD:-build-windows}
@@ -23,11 +30,8 @@ trap stop_wine EXIT
 
 step() { printf '\n== %s (%s)\n' "$1" "$(date +%T)"; }
 
-step "wine prefix"
-[ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
-wineserver -w
-
 step "unit tests under wine"
+# Makes the prefix the later steps share.
 scripts/windows-tests.sh "$build"
 
 step "orvella-cli.exe against orvella-cli"
@@ -36,7 +40,11 @@ card=$linux_build/demo/card.img
 scripts/windows-cli-compare.sh "$linux_build/orvella-cli" "$build/orvella-cli.exe" "$card"
 
 step "the window"
-scripts/windows-window-shot.sh "$build"
+shots=$build/screenshots
+mkdir -p "$shots"
+scripts/windows-window-shot.sh "$DISPLAY" "$shots/recover.png" "$build/orvella.exe"
+scripts/windows-window-shot.sh "$DISPLAY" "$shots/settings-de.png" "$build/orvella-screenshots.exe" GERMAN 1
+echo "pictures of the window: $shots"
 
 step "an update installed by updater.bat"
 scripts/windows-update-check.sh "$build"

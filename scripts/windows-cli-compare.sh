@@ -54,6 +54,9 @@ compare_run() {
 for image in "$@"; do
     image=$(realpath "$image")
     name=$(basename "$image")
+    # Wine learns its drive letters when its server starts.
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w
     ln -sfn "$image" "$letter_link"
     for options in "" "--only=camera" "--only=software" "--sort=day" "--sort=year --only=camera"; do
         # shellcheck disable=SC2086

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/Exceptions.h"
+#include "base/SystemFile.h"
 #include "platform/ProgramFile.h"
 #include "platform/Shell.h"
 #include "versioninfo/FixedFileInfo.h"
@@ -46,7 +47,8 @@ enum TFileFlag : uint32_t {
 
 bool FileExists(const std::string& path) {
     std::error_code error;
-    return std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error);
+    const std::filesystem::path name = PathFromUtf8(path);
+    return std::filesystem::exists(name, error) && !std::filesystem::is_directory(name, error);
 }
 
 // The first count characters of UTF-8 text, never splitting one.

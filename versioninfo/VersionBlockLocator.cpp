@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/Exceptions.h"
+#include "base/SystemFile.h"
 #include "versioninfo/ElfVersionSection.h"
 #include "versioninfo/PeVersionResource.h"
 
@@ -11,7 +12,7 @@ namespace orvella {
 std::optional<std::vector<uint8_t>> LoadVersionBlock(const std::string& path) {
     // Only regular files: opening a FIFO would wait for a writer.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(PathFromUtf8(path), error)) return std::nullopt;
     try {
         TFileStream file(path, TFileMode::fmOpenRead);
         if (LooksLikeElf(file)) return FindElfVersionSection(file);

@@ -4,9 +4,10 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 
 #include "base/Exceptions.h"
+#include "base/SystemFile.h"
 #include "i18n/LanguagePack.h"
 #include "i18n/LanguageTables.h"
 #include "i18n/Placeholders.h"
@@ -187,7 +188,13 @@ void TMainWindow::DoDumpCaptions() {
     // A new dump is UTF-8 text with a byte-order mark, as the packs are, so
     // that every language's captions survive; a folder that cannot be written
     // fails below, when the dump is written.
-    if (!std::filesystem::exists(fileName)) std::ofstream(fileName, std::ios::binary) << "\xEF\xBB\xBF";
+    std::error_code error;
+    if (!std::filesystem::exists(PathFromUtf8(fileName), error) && !error) {
+        if (std::FILE* file = OpenFileUtf8(fileName, TFileAccess::faCreate)) {
+            std::fputs("\xEF\xBB\xBF", file);
+            std::fclose(file);
+        }
+    }
     TMemIniFile dump(fileName);
     DumpControlTexts(Control("frmMain"), dump);
     dump.UpdateFile();

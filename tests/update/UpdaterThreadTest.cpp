@@ -227,6 +227,21 @@ TEST_F(TUpdaterTest, AReleaseMadeWithTheMaintainersToolIsInstalled) {
     EXPECT_EQ(ReadAll(folder / "orvella"), "new program");
 }
 
+TEST_F(TUpdaterTest, TheMaintainersToolRefusesNamesTheProgramWouldRefuseOrMisread) {
+    for (const char* name : {"photo\u00e9.exe", "a&b.exe", "-run"}) {
+        const fs::path release = folder.string() + " release";
+        fs::remove_all(release);
+        fs::create_directories(release);
+        std::ofstream(release / fs::path(std::u8string(reinterpret_cast<const char8_t*>(name))), std::ios::binary) << "x";
+        const TProgramResult made = RunProgram({ORVELLA_TEST_DATA "/../../tools/make-update", "-s",
+                                                TestKeyPair(0).SecretKeyFile, "1.5.0.17", server->BaseAddress(),
+                                                release.string(), folder.string() + " server"});
+        EXPECT_NE(made.ExitStatus, 0) << name;
+        EXPECT_NE(made.Stderr.find("unsafe file name"), std::string::npos) << name << ": " << made.Stderr;
+        EXPECT_FALSE(fs::exists(folder.string() + " server")) << name;
+    }
+}
+
 TEST_F(TUpdaterTest, ListSignedInTheLegacyFormIsAccepted) {
     PublishStandardUpdate(true);
     RunUpdater();
