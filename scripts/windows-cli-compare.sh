@@ -19,6 +19,11 @@ windows_cli=$2
 shift 2
 : "${WINEPREFIX:?set WINEPREFIX to a prefix of your own}"
 export WINEDEBUG=-all
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+if [ ! -d "$WINEPREFIX/dosdevices" ]; then
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+fi
 
 work=$(mktemp -d /tmp/orvella-compare.XXXXXX)
 letter_link="$WINEPREFIX/dosdevices/r::"
