@@ -26,6 +26,9 @@ void TThread::Start() {
     if (started_) return;
     started_ = true;
     thread_ = std::thread([this] { Run(); });
+    // The last touch of this object by Start: from here on a worker that
+    // frees itself may do so.
+    threadStored_.store(true, std::memory_order_release);
 }
 
 void TThread::WaitFor() {
@@ -40,6 +43,10 @@ void TThread::Run() {
     }
     if (OnTerminate) Synchronize(OnTerminate);
     if (FreeOnTerminate) {
+        // A worker can be done before Start has stored its thread: detaching
+        // then would meet no thread, and freeing would pull the object from
+        // under Start. The wait is as short as that one store.
+        while (!threadStored_.load(std::memory_order_acquire)) std::this_thread::yield();
         thread_.detach();
         delete this;
     }

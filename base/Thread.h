@@ -56,6 +56,7 @@ private:
     std::atomic<bool> terminated_{false};
     std::exception_ptr fatalException_;
     bool started_ = false;
+    std::atomic<bool> threadStored_{false};
 };
 
 }  // namespace orvella

@@ -73,3 +73,32 @@ TEST(Thread, AnExceptionInSynchronizedCodeReachesTheWorker) {
     TThread::SetMainThreadDispatcher(nullptr);
     EXPECT_TRUE(caught);
 }
+
+namespace {
+class TInstantThread : public TThread {
+public:
+    explicit TInstantThread(std::atomic<int>& freed) : TThread(true), freed_(freed) {}
+    ~TInstantThread() override { ++freed_; }
+
+protected:
+    void Execute() override {}
+
+private:
+    std::atomic<int>& freed_;
+};
+}  // namespace
+
+// A worker that is done before Start has even stored its thread must still
+// free itself cleanly, not detach a thread that is not there yet (which
+// aborts the program) or free itself under Start's feet.
+TEST(Thread, AWorkerThatEndsAtOnceFreesItselfOnlyOnceStartIsDone) {
+    std::atomic<int> freed{0};
+    constexpr int kWorkers = 3000;
+    for (int i = 0; i < kWorkers; ++i) {
+        auto* worker = new TInstantThread(freed);
+        worker->FreeOnTerminate = true;
+        worker->Start();
+    }
+    for (int i = 0; i < 400 && freed < kWorkers; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(freed.load(), kWorkers);
+}
