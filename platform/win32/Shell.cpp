@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "platform/Privilege.h"
+#include "platform/win32/CommandLine.h"
 #include "platform/win32/WideText.h"
 
 namespace orvella {
@@ -17,25 +18,6 @@ bool ShellOpen(const std::string& target) {
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-// One argument as the C runtime's command-line parser reads it back:
-// quoted when it holds a blank or a quote, backslashes doubled only where a
-// quote follows them.
-std::wstring QuotedArgument(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    return quoted + L"\"";
-}
 
 }  // namespace
 
@@ -54,11 +36,9 @@ bool PowerOffComputer() {
 
 bool StartDetached(const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
-    std::wstring commandLine;
-    for (const std::string& argument : argv) {
-        if (!commandLine.empty()) commandLine += L' ';
-        commandLine += QuotedArgument(WideFromUtf8(argument));
-    }
+    std::vector<std::wstring> arguments;
+    for (const std::string& argument : argv) arguments.push_back(WideFromUtf8(argument));
+    std::wstring commandLine = CommandLineFor(arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "base/SystemFile.h"
+#include "platform/win32/CommandLine.h"
 #include "support/RunProgram.h"
 
 namespace orvella::test {
@@ -26,26 +27,6 @@ std::string ReadAll(const std::string& path) {
 }
 
 std::wstring Wide(const std::string& utf8) { return PathFromUtf8(utf8).wstring(); }
-
-// As the child's C runtime splits its command line: quotes around an
-// argument with blanks, a backslash before each quote and before the
-// backslashes that precede one.
-std::wstring Quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    return quoted + L"\"";
-}
 
 // Points fd at file until the end of the scope, then gives the old one back.
 class TRedirect {
@@ -76,7 +57,7 @@ TRunningProgram StartProgram(const std::vector<std::string>& argv) {
     program.StdoutFile = stem + ".out";
     program.StderrFile = stem + ".err";
     std::vector<std::wstring> quoted;
-    for (const std::string& argument : argv) quoted.push_back(Quoted(Wide(argument)));
+    for (const std::string& argument : argv) quoted.push_back(QuotedArgument(Wide(argument)));
     std::vector<const wchar_t*> args;
     for (const std::wstring& argument : quoted) args.push_back(argument.c_str());
     args.push_back(nullptr);
