@@ -18,6 +18,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Console.h"
 #include "platform/DriveTable.h"
+#include "platform/RuntimeFolder.h"
 #include "recovery/RawVolume.h"
 #include "recovery/RecoveryThreadUnit.h"
 #include "versioninfo/ApFileVersionInformation.h"
@@ -119,26 +120,47 @@ int ReportOutcome(const TConsoleWindow& window, const std::string& flushProblem)
     return exScanError;
 }
 
+constexpr const char* kListingNote = "drives";
+
+// The listing is remembered, so that a letter typed after it is checked
+// against the drive it showed.
 int ListDrivesCommand() {
-    std::fputs(DriveListText(ListDrives()).c_str(), stdout);
+    const std::vector<TDriveEntry> table = ListDrives();
+    WriteRuntimeNote(kListingNote, ListingNote(table));
+    std::fputs(DriveListText(table).c_str(), stdout);
     return FinishOutput(exCompleted);
 }
 
-// A drive letter stands for the device the drive table gives it.
-bool ResolveSource(TCliOptions& options) {
+// A drive letter stands for the device the drive table gives it, and only
+// while that is the drive the last listing showed under it: a device
+// plugged in since moves the letters on, and a letter must not quietly
+// name another drive.
+bool ResolveSource(TCliOptions& options, std::string& scannedName) {
+    scannedName = options.Source;
     if (!IsDriveLetter(options.Source)) return true;
-    const auto device = DriveDevicePath(options.Source);
+    const auto drive = FindDrive(ListDrives(), options.Source);
+    const auto device = drive ? std::optional<std::string>(drive->DevicePath) : DriveDevicePath(options.Source);
     if (!device) {
         std::fprintf(stderr, "%s: there is no drive %s; 'orvella-cli --list-drives' shows the drives\n", kProgram,
                      options.Source.c_str());
         return false;
     }
+    const auto note = ReadRuntimeNote(kListingNote);
+    if (const auto listed = drive && note ? ListedDeviceIfChanged(*note, *drive) : std::nullopt) {
+        std::fprintf(stderr,
+                     "%s: drive %s is now %s, not %s as 'orvella-cli --list-drives' showed it; list the drives "
+                     "again or name the device\n",
+                     kProgram, drive->Letter.c_str(), EscapeControlCharacters(*device).c_str(), listed->c_str());
+        return false;
+    }
+    scannedName = *device + " (" + (drive ? drive->Letter : options.Source) + ")";
     options.Source = *device;
     return true;
 }
 
 int Recover(TCliOptions options) {
-    if (!ResolveSource(options)) return exCannotRead;
+    std::string scannedName;
+    if (!ResolveSource(options, scannedName)) return exCannotRead;
     TConsoleWindow window(!options.Quiet && ErrorOutputIsTerminal(), kProgram, options.Source);
 
     // The source first: a missing source, /dev/null or an empty file must
@@ -168,6 +190,9 @@ int Recover(TCliOptions options) {
     // The first stop from the keyboard stops the scan cleanly; a second one
     // ends the program at once.
     InstallStopHandlers();
+    // Named before a byte is read, so nobody learns afterwards that another
+    // drive was scanned.
+    std::fprintf(stderr, "%s %s\n", TranslateText("Scanning").c_str(), EscapeControlCharacters(scannedName).c_str());
     worker->Start();
     bool stopRequested = false;
     while (!finished) {

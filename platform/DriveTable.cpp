@@ -5,11 +5,36 @@
 
 namespace orvella {
 
+namespace {
+// Three letters reach 18,277 drives, more than any machine has.
+constexpr size_t kMostLetters = 3;
+}  // namespace
+
+std::string DriveLetterName(size_t number) {
+    // Bijective base 26: A..Z, then AA..ZZ, then AAA...
+    std::string letters;
+    for (size_t n = number + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return letters + ":";
+}
+
+std::optional<size_t> DriveLetterNumber(const std::string& letter) {
+    const size_t length = !letter.empty() && letter.back() == ':' ? letter.size() - 1 : letter.size();
+    if (length == 0 || length > kMostLetters) return std::nullopt;
+    size_t n = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const int c = std::toupper(static_cast<unsigned char>(letter[i]));
+        if (c < 'A' || c > 'Z') return std::nullopt;
+        n = n * 26 + static_cast<size_t>(c - 'A' + 1);
+    }
+    return n - 1;
+}
+
 std::optional<TDriveEntry> FindDrive(const std::vector<TDriveEntry>& table, const std::string& letter) {
-    if (letter.empty() || letter.size() > 2 || (letter.size() == 2 && letter[1] != ':')) return std::nullopt;
-    const char wanted = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
+    const auto wanted = DriveLetterNumber(letter);
+    if (!wanted) return std::nullopt;
     for (const TDriveEntry& entry : table)
-        if (entry.Letter[0] == wanted) return entry;
+        if (DriveLetterNumber(entry.Letter) == wanted) return entry;
     return std::nullopt;
 }
 

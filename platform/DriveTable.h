@@ -4,7 +4,8 @@
 // drives with their own letters. On Linux the table comes from
 // /sys/class/block: whole disks and partitions that have a size, and loop
 // devices that have a backing file; no ram or zram devices; they get letters
-// from C: on.
+// from C: on, and past Z: they go on as AA:, AB:, ... AZ:, BA:, ... the way
+// spreadsheet columns are counted, so no drive is ever left out.
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +17,7 @@ namespace orvella {
 enum class TDriveKind { Removable, HardDisk, Optical, FlashCard, Image };
 
 struct TDriveEntry {
-    std::string Letter;       // "C:", "D:", ... in table order
+    std::string Letter;       // "C:", "D:", ..., "Z:", "AA:", ... in table order
     std::string DevicePath;   // "/dev/sdb1", \\.\E:; what a scan opens
     std::string DisplayName;  // "<label or model> <size> (E:)"
     uint64_t Size = 0;        // bytes
@@ -32,8 +33,15 @@ struct TDriveTableRoots {
 
 std::vector<TDriveEntry> ListDrives(const TDriveTableRoots& roots = {});
 
-// The entry for a letter such as "E:" or "e:" (the colon may be left out).
+// The entry for a letter such as "E:", "e:" or "AB:" (the colon may be left out).
 std::optional<TDriveEntry> FindDrive(const std::vector<TDriveEntry>& table, const std::string& letter);
+
+// Letters counted from A: = 0: C: is 2, Z: is 25, AA: is 26, AB: is 27.
+// DriveLetterName gives "C:" for 2; DriveLetterNumber reads one to three
+// letters in either case with an optional colon, and answers nothing for
+// anything else.
+std::string DriveLetterName(size_t number);
+std::optional<size_t> DriveLetterNumber(const std::string& letter);
 
 // The device a drive letter such as "E:" stands for; nothing when there is
 // no such drive. On Windows every letter names its own volume, \\.\E:.

@@ -13,4 +13,8 @@ namespace orvella {
 // (POSIX) it answers 0 with wasEnabled true.
 unsigned SetProcessPrivilege(const std::string& name, bool enable, bool& wasEnabled);
 
+// Whether the process runs with the system's administrator rights: root on
+// POSIX, an elevated token on Windows.
+bool HasAdministratorRights();
+
 }  // namespace orvella

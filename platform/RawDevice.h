@@ -45,6 +45,9 @@ bool IsSourceGoneError(int error);
 // Whether an open error means a drive without a medium in it.
 bool IsNoMediumError(int error);
 
+// Whether an open error means the account or a security policy may not read it.
+bool IsAccessDeniedError(int error);
+
 // Opens a block device (on Windows a device path such as \\.\E: or
 // \\.\PhysicalDrive1) or an image file read-only. imageSectorSize is the
 // sector size for an image file (a device reports its own). Answers null

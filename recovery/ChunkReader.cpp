@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/Exceptions.h"
 
@@ -38,6 +39,8 @@ bool TChunkReader::ReadExactly(uint64_t offset, uint8_t* buffer, uint32_t length
         return false;
     }
     if (static_cast<uint64_t>(got) < length) FailShortSource(offset + static_cast<uint64_t>(got));
+    const uint64_t firstWholeSector = (offset + sectorSize_ - 1) / sectorSize_ * sectorSize_;
+    if (firstWholeSector + sectorSize_ <= offset + length) lastGoodSector_ = firstWholeSector;
     return true;
 }
 
@@ -56,9 +59,35 @@ void TChunkReader::FailShortSource(uint64_t endsAt) const {
                     std::to_string(volumeSize_));
 }
 
+// Sectors count as unreadable only once the rescue is over and the source
+// proved to be still there: a card pulled out in the middle of a rescue
+// fails every read, and those are no bad sectors.
 void TChunkReader::ReadRescuingSectors(uint64_t offset, uint8_t* buffer, uint32_t length) {
     const uint32_t piece = std::max(kRescuePiece - kRescuePiece % sectorSize_, sectorSize_);
-    ReadInSteps(offset, buffer, length, piece, &TChunkReader::ReadSectorBySector);
+    const uint64_t countedBefore = unreadableSectors_;
+    const uint64_t nextBefore = nextUncountedSector_;
+    try {
+        ReadInSteps(offset, buffer, length, piece, &TChunkReader::ReadSectorBySector);
+        if (unreadableSectors_ != countedBefore) FailIfWholeSourceFails();
+    } catch (...) {
+        unreadableSectors_ = countedBefore;
+        nextUncountedSector_ = nextBefore;
+        throw;
+    }
+}
+
+// A damaged area fails where it is; a sector that was read before and fails
+// now means the device as a whole stopped answering.
+void TChunkReader::FailIfWholeSourceFails() {
+    uint64_t size = 0;
+    int error = 0;
+    if (!device_.QueryCurrentSize(size, error)) throw EOSError(error, kSourceGone);
+    if (size < volumeSize_) FailShortSource(size);
+    if (!lastGoodSector_) return;
+    std::vector<uint8_t> sector(sectorSize_);
+    const int64_t got = device_.ReadAt(*lastGoodSector_, sector.data(), sectorSize_, error);
+    if (got < 0) throw EOSError(error, kSourceGone);
+    if (static_cast<uint64_t>(got) < sectorSize_) FailShortSource(*lastGoodSector_ + static_cast<uint64_t>(got));
 }
 
 void TChunkReader::ReadSectorBySector(uint64_t offset, uint8_t* buffer, uint32_t length) {

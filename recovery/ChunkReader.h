@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "platform/RawDevice.h"
 
@@ -42,6 +43,7 @@ private:
     bool ReadExactly(uint64_t offset, uint8_t* buffer, uint32_t length);
     void CountUnreadableSector(uint64_t sectorIndex);
     void FailIfSourceGone(int error);
+    void FailIfWholeSourceFails();
     [[noreturn]] void FailShortSource(uint64_t endsAt) const;
     bool AbortRequested() const { return abortRequested_ && abortRequested_->load(std::memory_order_relaxed); }
 
@@ -52,6 +54,7 @@ private:
     const std::atomic<bool>* abortRequested_;
     uint64_t unreadableSectors_ = 0;
     uint64_t nextUncountedSector_ = 0;
+    std::optional<uint64_t> lastGoodSector_;  // the start of a whole sector that was read fine
 };
 
 }  // namespace orvella

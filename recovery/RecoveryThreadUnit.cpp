@@ -1,12 +1,13 @@
 #include "recovery/RecoveryThreadUnit.h"
 
-#include <cerrno>
 #include <cmath>
 
 #include "base/Exceptions.h"
 #include "base/Stream.h"
 #include "i18n/TranslateText.h"
 #include "platform/AtomicFile.h"
+#include "platform/Privilege.h"
+#include "platform/RawDevice.h"
 #include "platform/Shell.h"
 #include "recovery/JpegCarver.h"
 #include "recovery/PictureSaver.h"
@@ -72,7 +73,8 @@ void TRecoveryThread::ReportOpenFailure(uint8_t openResult) {
                                                       : "Please check the disk. The drive can't be read!";
     std::string message = TranslateText(text);
     // Without root a whole drive answers "permission denied": say what helps.
-    if (RawVolume.OpenError == EACCES || RawVolume.OpenError == EPERM) {
+    // Root refused by a security policy is told the system's reason alone.
+    if (IsAccessDeniedError(RawVolume.OpenError) && !HasAdministratorRights()) {
         message += ' ';
         message += TranslateText("Reading whole drives needs administrator rights.");
     }

@@ -1,5 +1,6 @@
 #include "window/DriveList.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -13,9 +14,20 @@ std::string DriveCaption(const std::string& displayName) {
     // The letter and its "(" must stand before ":)"; a name that starts with
     // ":)" has no letter part to move.
     if (close == std::string::npos || close < 2) return displayName;
-    const size_t open = close - 2;
+    size_t open = close - 2;
+    // Drives past Z: have two or three letters: "(AB:)".
+    for (size_t letters = 2; letters <= 3 && close > letters; ++letters) {
+        const size_t candidate = close - letters - 1;
+        const bool allUpper = std::all_of(displayName.begin() + static_cast<std::ptrdiff_t>(candidate + 1),
+                                          displayName.begin() + static_cast<std::ptrdiff_t>(close),
+                                          [](unsigned char c) { return c >= 'A' && c <= 'Z'; });
+        if (displayName[candidate] == '(' && allUpper) {
+            open = candidate;
+            break;
+        }
+    }
     std::string caption = "[";
-    caption.append(displayName, open + 1, 2).append("] ").append(displayName, 0, open);
+    caption.append(displayName, open + 1, close - open).append("] ").append(displayName, 0, open);
     return caption;
 }
 
@@ -51,11 +63,11 @@ TDriveEntry ImageFileEntry(const std::string& path, const std::string& letter) {
 }
 
 std::string NextFreeLetter(const std::vector<TDriveEntry>& entries) {
-    char next = 'C';
+    size_t next = 2;  // C:
     for (const TDriveEntry& entry : entries)
-        if (!entry.Letter.empty() && entry.Letter[0] >= next) next = static_cast<char>(entry.Letter[0] + 1);
-    if (next > 'Z') return {};
-    return std::string(1, next) + ":";
+        if (const auto number = DriveLetterNumber(entry.Letter); number && *number >= next) next = *number + 1;
+    const std::string letter = DriveLetterName(next);
+    return DriveLetterNumber(letter) ? letter : std::string();
 }
 
 std::string DriveIconName(TDriveKind kind) {

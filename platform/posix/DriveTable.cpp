@@ -153,11 +153,12 @@ std::vector<TDriveEntry> ListDrives(const TDriveTableRoots& roots) {
 
     const std::map<std::string, std::string> labels = ReadLabels(roots.DiskByLabel);
     std::vector<TDriveEntry> table;
-    // One letter each from C: to Z:; a caption has room for one letter only.
-    for (size_t i = 0; i < devices.size() && 'C' + i <= 'Z'; ++i) {
+    // Letters from C: on, past Z: as AA:, AB:, ...: a machine with many snap
+    // loop devices (which sort first) must not lose its cards off the end.
+    for (size_t i = 0; i < devices.size(); ++i) {
         const TBlockDevice& device = devices[i];
         TDriveEntry entry;
-        entry.Letter = std::string(1, static_cast<char>('C' + i)) + ":";
+        entry.Letter = DriveLetterName(2 + i);
         entry.DevicePath = DevicePath(roots.DevFolder, device.Name);
         entry.Size = device.Size;
         entry.Kind = KindOf(device);

@@ -14,6 +14,8 @@ bool IsSourceGoneError(int error) { return error == ENODEV || error == ENXIO || 
 
 bool IsNoMediumError(int error) { return error == ENOMEDIUM; }
 
+bool IsAccessDeniedError(int error) { return error == EACCES || error == EPERM; }
+
 namespace {
 
 class TPosixRawDevice : public IRawDevice {

@@ -50,9 +50,18 @@ std::optional<fs::path> FinalPath(const fs::path& existing, std::string& problem
     return fs::path(text);
 }
 
+// "\\?\C:\x" and "\\?\UNC\server\share" as the plain paths they stand for:
+// the path functions of the standard library would take "\\?" for a server.
+std::string WithoutVerbatimPrefix(const std::string& folder) {
+    if (folder.starts_with("\\\\?\\UNC\\")) return "\\\\" + folder.substr(8);
+    if (folder.starts_with("\\\\?\\")) return folder.substr(4);
+    return folder;
+}
+
 }  // namespace
 
-std::optional<std::string> ResolveFolderPath(const std::string& folder, std::string& problem) {
+std::optional<std::string> ResolveFolderPath(const std::string& given, std::string& problem) {
+    const std::string folder = WithoutVerbatimPrefix(given);
     // Windows takes ".." back by the text before it looks at the disk, so
     // the text decides up to the first folder that exists; links in that
     // folder's path are the system's to follow.
@@ -94,7 +103,7 @@ std::optional<std::string> ResolveFolderPath(const std::string& folder, std::str
 int MakeFolders(const std::string& folder) {
     // The standard library's version speaks errno here; the system's own
     // error is wanted, as everywhere else.
-    const fs::path path = fs::absolute(PathFromUtf8(folder)).lexically_normal();
+    const fs::path path = fs::absolute(PathFromUtf8(WithoutVerbatimPrefix(folder))).lexically_normal();
     std::vector<fs::path> missing;
     for (fs::path part = path; GetFileAttributesW(part.c_str()) == INVALID_FILE_ATTRIBUTES; part = part.parent_path()) {
         missing.push_back(part);

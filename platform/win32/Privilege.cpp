@@ -34,4 +34,15 @@ unsigned SetProcessPrivilege(const std::string& name, bool enable, bool& wasEnab
     return result;
 }
 
+bool HasAdministratorRights() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD returned = 0;
+    const bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &returned) &&
+                          elevation.TokenIsElevated != 0;
+    CloseHandle(token);
+    return elevated;
+}
+
 }  // namespace orvella

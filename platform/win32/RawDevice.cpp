@@ -25,6 +25,8 @@ bool IsSourceGoneError(int error) {
 
 bool IsNoMediumError(int error) { return error == ERROR_NOT_READY || error == ERROR_NO_MEDIA_IN_DRIVE; }
 
+bool IsAccessDeniedError(int error) { return error == ERROR_ACCESS_DENIED || error == ERROR_PRIVILEGE_NOT_HELD; }
+
 namespace {
 
 // The largest piece one ReadFile is asked for; its count is 32-bit.

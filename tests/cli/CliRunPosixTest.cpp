@@ -154,3 +154,33 @@ TEST_F(CliRun, AReportThatCannotBeWrittenIsAFailure) {
     close(closedPipe[1]);
     close(full);
 }
+
+// The letters move when a device comes or goes; a letter typed after a
+// listing must not quietly scan another drive than the one listed under it.
+TEST_F(CliRun, ALetterThatNowNamesAnotherDriveThanListedIsRefused) {
+    const fs::path runtime = dir / "runtime";
+    fs::create_directories(runtime);
+    const std::string environment = "XDG_RUNTIME_DIR=" + runtime.string();
+    const std::string listed = RunProgram({"/usr/bin/env", environment, kCli, "--list-drives"}).Stdout;
+    const size_t tab = listed.find('\t');
+    if (tab == std::string::npos) GTEST_SKIP() << "this machine has no drives to list";
+    const std::string letter = listed.substr(0, tab);
+    const fs::path note = runtime / "orvella" / "drives";
+    ASSERT_TRUE(fs::is_regular_file(note)) << "the listing is remembered";
+    std::string remembered;
+    {
+        std::ifstream in(note);
+        remembered.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t deviceStart = remembered.find('\t') + 1;
+    const size_t deviceEnd = remembered.find('\t', deviceStart);
+    const std::string device = remembered.substr(deviceStart, deviceEnd - deviceStart);
+    remembered.replace(deviceStart, deviceEnd - deviceStart, "/dev/listed-before");
+    std::ofstream(note) << remembered;
+
+    const TProgramResult r = RunProgram({"/usr/bin/env", environment, kCli, letter, (dir / "out").string()});
+    EXPECT_EQ(r.ExitStatus, 1) << r.Stderr;
+    EXPECT_NE(r.Stderr.find("drive " + letter + " is now " + device + ", not /dev/listed-before"), std::string::npos)
+        << r.Stderr;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}

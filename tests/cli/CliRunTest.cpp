@@ -22,7 +22,8 @@ TEST_F(CliRun, RecoversThePicturesOfAnImageAsNumberedFiles) {
     const TProgramResult r = RunProgram({kCli, image, out.string()});
     EXPECT_EQ(r.ExitStatus, 0) << r.Stderr;
     EXPECT_EQ(Text(r.Stdout), "Recovery completed\nPictures restored: 2\n");
-    EXPECT_EQ(r.Stderr, "") << "no live line when stderr is not a terminal";
+    EXPECT_EQ(Text(r.Stderr), "Scanning " + image + "\n") << "what is scanned is named, and no live line when "
+                                                                "stderr is not a terminal";
     EXPECT_EQ(FileBytes(out / "1.jpg"), pictures[0]);
     EXPECT_EQ(FileBytes(out / "2.jpg"), pictures[1]);
 }

@@ -124,12 +124,31 @@ TEST_F(FakeSystem, ListsDisksPartitionsAndBackedLoopDevicesInNameOrder) {
     }
 }
 
-TEST_F(FakeSystem, LettersEndAtZ) {
+// Many loop devices (snap packages) sort before the disks: the card must not
+// fall off the end of the alphabet.
+TEST_F(FakeSystem, LettersGoOnPastZ) {
     for (int i = 0; i < 30; ++i) Device("virtio/block/vd" + std::to_string(i), {{"size", "8"}});
     const std::vector<TDriveEntry> table = ListDrives(Roots());
-    ASSERT_EQ(table.size(), 24u);
-    EXPECT_EQ(table.back().Letter, "Z:");
-    EXPECT_EQ(table.back().DisplayName, "vd23 4.0 kB (Z:)");
+    ASSERT_EQ(table.size(), 30u);
+    EXPECT_EQ(table[23].Letter, "Z:");
+    EXPECT_EQ(table[24].Letter, "AA:");
+    EXPECT_EQ(table.back().DisplayName, "vd29 4.0 kB (AF:)");
+    EXPECT_EQ(FindDrive(table, "af:")->DevicePath, table.back().DevicePath);
+}
+
+TEST(DriveTable, LetterNamesAndNumbers) {
+    const struct {
+        size_t number;
+        const char* name;
+    } rows[] = {{0, "A:"}, {2, "C:"}, {25, "Z:"}, {26, "AA:"}, {27, "AB:"}, {51, "AZ:"}, {52, "BA:"},
+                {701, "ZZ:"}, {702, "AAA:"}, {18277, "ZZZ:"}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(DriveLetterName(row.number), row.name);
+        EXPECT_EQ(DriveLetterNumber(row.name), row.number) << row.name;
+    }
+    EXPECT_EQ(DriveLetterNumber("ab"), 27u) << "either case, colon optional";
+    for (const char* bad : {"", ":", "AAAA:", "A1:", "A::", "/dev/sdb", "Ä:"})
+        EXPECT_FALSE(DriveLetterNumber(bad).has_value()) << bad;
 }
 
 TEST_F(FakeSystem, NoBlockFolderGivesAnEmptyTable) {
@@ -146,7 +165,7 @@ TEST(DriveTable, FindDriveByLetter) {
         ASSERT_TRUE(found.has_value()) << letter;
         EXPECT_EQ(found->DevicePath, "/dev/sdb1");
     }
-    for (const char* letter : {"F:", "", ":", "EE", "E:\\", "E;", "/dev/sdb1"})
+    for (const char* letter : {"F:", "", ":", "EE", "E:\\", "E;", "/dev/sdb1", "AE:"})
         EXPECT_FALSE(FindDrive(table, letter).has_value()) << letter;
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "platform/Privilege.h"
 #include "recovery/RecoveryThreadUnit.h"
 #include "support/JpegBuilder.h"
 #include "support/MemoryDevice.h"
@@ -44,15 +46,19 @@ public:
 // A worker over an in-memory volume (or a given open result).
 class TTestRecoveryThread : public TRecoveryThread {
 public:
-    TTestRecoveryThread(IRecoveryWindow& window, TMemoryDevice* device, uint8_t openResult = orOpened)
-        : TRecoveryThread(true, window), device_(device), openResult_(openResult) {
+    TTestRecoveryThread(IRecoveryWindow& window, TMemoryDevice* device, uint8_t openResult = orOpened,
+                        int openError = 0)
+        : TRecoveryThread(true, window), device_(device), openResult_(openResult), openError_(openError) {
         SourcePath = "memory";
         OpenFolderWhenDone = false;
     }
 
 protected:
     uint8_t OpenVolume() override {
-        if (openResult_ != orOpened) return openResult_;
+        if (openResult_ != orOpened) {
+            RawVolume.OpenError = openError_;
+            return openResult_;
+        }
         struct TBorrowed : IRawDevice {
             explicit TBorrowed(TMemoryDevice& d) : d(d) {}
             bool GetGeometry(DISK_GEOMETRY& g) override { return d.GetGeometry(g); }
@@ -69,6 +75,7 @@ protected:
 private:
     TMemoryDevice* device_;
     uint8_t openResult_;
+    int openError_;
 };
 
 constexpr int32_t kChunk = 528 * 512;
@@ -152,6 +159,19 @@ TEST_F(TRunFixture, AVolumeThatCannotBeOpenedOrHasNoMediumIsReportedAndNothingIs
                                                       "stopped"}));
         EXPECT_FALSE(fs::exists(target));
     }
+}
+
+// The hint about rights helps only an account that lacks them: root refused
+// by a security policy would be sent after rights it already has.
+TEST_F(TRunFixture, AnAccessRefusedNamesAdministratorRightsOnlyWhereTheyAreMissing) {
+    TRecordingWindow w;
+    TTestRecoveryThread worker(w, nullptr, orCannotOpen, kErrorAccessDenied);
+    worker.Start();
+    worker.WaitFor();
+    const auto notice = std::find_if(w.Events.begin(), w.Events.end(),
+                                     [](const std::string& e) { return e.starts_with("notice: "); });
+    ASSERT_NE(notice, w.Events.end());
+    EXPECT_EQ(notice->find("administrator rights") != std::string::npos, !HasAdministratorRights()) << *notice;
 }
 
 TEST_F(TRunFixture, CancelDropsThePictureInProgressAndReportsAbort) {

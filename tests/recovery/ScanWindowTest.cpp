@@ -242,6 +242,28 @@ TEST(ScanWindow, ASourceThatIsGoneOrShorterEndsTheScanWithAReason) {
     }
 }
 
+// A stick pulled out mid-scan may go on claiming its size while every read
+// fails; sectors read fine before fail as well then, and none of the failed
+// reads is a bad sector.
+TEST(ScanWindow, ADeviceThatStopsAnsweringIsGoneNotFullOfBadSectors) {
+    TWindowFixture f(3 * C);
+    f.Peek(10, 4);
+    f.device.FailEveryReadWith = kErrorBadSector;
+    try {
+        f.Peek(C - 2, 4);
+        ADD_FAILURE() << "the scan went on";
+    } catch (const EOSError& e) {
+        EXPECT_NE(std::string(e.what()).find("can no longer be read"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(f.window.UnreadableSectors(), 0u);
+
+    TWindowFixture damaged(3 * C);  // a damaged area beside sectors that still read is counted
+    damaged.Peek(10, 4);
+    damaged.device.BadSectors = {C / 512 + 1, C / 512 + 2};
+    damaged.Peek(C - 2, 4);
+    EXPECT_EQ(damaged.window.UnreadableSectors(), 2u);
+}
+
 // An image whose size is no multiple of its sector size still fails and is
 // rescued in whole sectors; its last, partial sector is one sector.
 TEST(ScanWindow, BadSectorsOfAnOddSizedImageAreCountedInItsSectorSize) {
@@ -254,7 +276,8 @@ TEST(ScanWindow, BadSectorsOfAnOddSizedImageAreCountedInItsSectorSize) {
         TScanWindow window;
         window.SetUp(device, g, C);
         EXPECT_EQ(window.UnreadableSectors(), 2u) << "sector size " << sector;
-        EXPECT_LE(device.Reads, 2 + 41) << "rescued sector by sector, not byte by byte";
+        EXPECT_LE(device.Reads, 2 + 41 + 1) << "rescued sector by sector (and one read proving the source is there), "
+                                               "not byte by byte";
         window.ScanPos = 8 * static_cast<int32_t>(sector);
         EXPECT_EQ(*window.PeekBytes(1), device.Data[8 * sector]);
     }

@@ -30,18 +30,24 @@ TEST(DriveCaption, MovesTheLetterPartToTheFront) {
         {":) smile", ":) smile"},
         {"x:) odd", "x:) odd"},
         {"Kamera \xC3\xBC 2.0 GB (G:)", "[G:] Kamera \xC3\xBC 2.0 GB "},
+        {"vd29 4.0 kB (AF:)", "[AF:] vd29 4.0 kB "},  // past Z:
+        {"Stick (ABC:)", "[ABC:] Stick "},
     };
     for (const auto& row : rows) EXPECT_EQ(DriveCaption(row.displayName), row.caption) << row.displayName;
 }
 
-TEST(DriveList, LettersRunOnFromTheLastDriveAndStopAfterZ) {
+TEST(DriveList, LettersRunOnFromTheLastDrivePastZ) {
     EXPECT_EQ(NextFreeLetter({}), "C:");
     std::vector<TDriveEntry> entries(2);
     entries[0].Letter = "C:";
     entries[1].Letter = "F:";
     EXPECT_EQ(NextFreeLetter(entries), "G:");
     entries[1].Letter = "Z:";
-    EXPECT_EQ(NextFreeLetter(entries), "");
+    EXPECT_EQ(NextFreeLetter(entries), "AA:");
+    entries[0].Letter = "AZ:";
+    EXPECT_EQ(NextFreeLetter(entries), "BA:");
+    entries[0].Letter = "ZZZ:";
+    EXPECT_EQ(NextFreeLetter(entries), "") << "past the last letter there is none";
 }
 
 struct DriveListFixture : ::testing::Test {

@@ -25,6 +25,7 @@ TEST(FolderPathWin32, LeadsWhereTheSystemPutsTheFolder) {
         {base + "\\new\\deeper\\", "new/deeper"},
         {"relative\\out", "relative/out"},
         {base + "\\Bilder-\xC3\xA4\xC3\xB6\xC3\xBC", "Bilder-\xC3\xA4\xC3\xB6\xC3\xBC"},
+        {"\\\\?\\" + base + "\\verbatim\\out", "verbatim/out"},  // the form long paths are given in
         {base + "\\a-file\\out", ""},
     };
     for (const auto& c : cases) {
@@ -52,5 +53,7 @@ TEST(FolderPathWin32, MakeFoldersMakesEveryMissingFolderAndNamesTheSystemsError)
     EXPECT_EQ(MakeFolders(deep), 0) << "a folder that is there already is fine";
     std::ofstream(dir / "a-file") << "x";
     EXPECT_NE(MakeFolders(Utf8FromPath(dir / "a-file" / "below")), 0);
+    EXPECT_EQ(MakeFolders("\\\\?\\" + Utf8FromPath(dir) + "\\verbatim"), 0);
+    EXPECT_TRUE(fs::is_directory(dir / "verbatim"));
     fs::remove_all(dir);
 }
