@@ -194,8 +194,8 @@ TEST_F(FormFixture, TextsAndHintsAsDesigned) {
 
 TEST_F(FormFixture, TheAboutTabShowsTheVersionReadFromTheWindowsOwnFile) {
     StartAndWaitForTheDriveList();
-    EXPECT_EQ(form->Control("lblVersion").Caption(), "Version 1.5.0.16");
-    EXPECT_EQ(form->VersionInfo.ProductVersion, "1.5.0.16");
+    EXPECT_EQ(form->Control("lblVersion").Caption(), std::string("Version ") + ORVELLA_PROJECT_VERSION);
+    EXPECT_EQ(form->VersionInfo.ProductVersion, std::string(ORVELLA_PROJECT_VERSION));
 }
 
 TEST_F(FormFixture, AFirstStartStoresTheDefaultsAndTheButtonWaitsForTheDriveList) {

@@ -60,7 +60,7 @@ TEST_F(CliRun, ExitStatusesAndMessagesForWhatGoesWrong) {
 TEST_F(CliRun, VersionAndHelp) {
     const TProgramResult version = RunProgram({kCli, "--version"});
     EXPECT_EQ(version.ExitStatus, 0);
-    EXPECT_EQ(Text(version.Stdout), "orvella-cli 1.5.0.16\n");
+    EXPECT_EQ(Text(version.Stdout), std::string("orvella-cli ") + ORVELLA_PROJECT_VERSION + "\n");
     const TProgramResult help = RunProgram({kCli, "--help"});
     EXPECT_EQ(help.ExitStatus, 0);
     EXPECT_NE(help.Stdout.find("Usage: orvella-cli [--quiet] [--sector-size=N] [--max-picture-size=MiB] [--only=KINDS]"),

@@ -59,8 +59,8 @@ void ExpectNoVersionValues(const TApFileVersionInformation& info) {
 TEST_F(ApFileVersionInformationTest, OurExecutableHasTheDesignedVersionAndNoLastCompile) {
     const TApFileVersionInformation info = ReadVersionInformation(ORVELLA_CLI_PATH, {"Last Compile"});
     EXPECT_EQ(info.FileName, ORVELLA_CLI_PATH);
-    EXPECT_EQ(info.FileVersion, "1.5.0.16");
-    EXPECT_EQ(info.ProductVersion, "1.5.0.16");
+    EXPECT_EQ(info.FileVersion, std::string(ORVELLA_PROJECT_VERSION));
+    EXPECT_EQ(info.ProductVersion, std::string(ORVELLA_PROJECT_VERSION));
     EXPECT_EQ(info.ProductName, "Orvella");
     EXPECT_EQ(info.FileKind, "Application");
     for (bool flag : {info.IsDebug, info.IsPrerelease, info.IsSpecialBuild, info.IsPrivateBuild, info.IsPatched,
@@ -72,7 +72,7 @@ TEST_F(ApFileVersionInformationTest, OurExecutableHasTheDesignedVersionAndNoLast
 TEST_F(ApFileVersionInformationTest, TheCommandLineProgramReportsTheVersionOfItsOwnFile) {
     const auto result = test::RunProgram({ORVELLA_CLI_PATH, "--version"});
     EXPECT_EQ(result.ExitStatus, 0);
-    EXPECT_EQ(result.Stdout, "orvella-cli 1.5.0.16\n");
+    EXPECT_EQ(result.Stdout, std::string("orvella-cli ") + ORVELLA_PROJECT_VERSION + "\n");
 
     // A copy of the program answers from the copy's block: change its version text in place.
     std::string copy = ReadFile(ORVELLA_CLI_PATH);
@@ -163,7 +163,7 @@ TEST_F(ApFileVersionInformationTest, AnEmptyNameReadsTheRunningProgram) {
     const TApFileVersionInformation info = ReadVersionInformation("", {"Last Compile"});
     EXPECT_EQ(info.FileName, ProgramFile());
     EXPECT_EQ(fs::path(info.FileName).filename(), "versioninfo_tests");
-    EXPECT_EQ(info.FileVersion, "1.5.0.16");
+    EXPECT_EQ(info.FileVersion, std::string(ORVELLA_PROJECT_VERSION));
     EXPECT_EQ(info.AdditionalValues, (TPairs{{"Last Compile", ""}}));
 }
 

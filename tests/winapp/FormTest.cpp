@@ -117,7 +117,7 @@ TEST_F(WinFormFixture, ControlsStandWhereTheyWereDesigned) {
               (std::vector<std::string>{"Don't sort", "Sort by Day", "Sort by Month", "Sort by Year"}));
     EXPECT_EQ(form->Control("grpSort").ItemIndex(), 0);
     EXPECT_EQ(form->Control("sbMain").Caption(), "");
-    EXPECT_EQ(form->Control("lblVersion").Caption(), "Version 1.5.0.16");
+    EXPECT_EQ(form->Control("lblVersion").Caption(), std::string("Version ") + ORVELLA_PROJECT_VERSION);
 
     // The progress bar lives in the status bar's first panel, without a sunken edge.
     HWND bar = form->ControlHandle("pbMainProgress");
@@ -210,5 +210,5 @@ TEST_F(WinFormFixture, ALanguagePickedInTheSelectorIsAppliedAndStored) {
     EXPECT_EQ(form->Control("btnRecover").Caption(), pack.ReadString("captions", "btnRecover", "?"));
     EXPECT_NE(form->Control("btnRecover").Width(), englishWidth);
     EXPECT_EQ(form->Control("cbb1").ItemIndex(), german);
-    EXPECT_EQ(form->Control("lblVersion").Caption(), "Version 1.5.0.16");
+    EXPECT_EQ(form->Control("lblVersion").Caption(), std::string("Version ") + ORVELLA_PROJECT_VERSION);
 }
