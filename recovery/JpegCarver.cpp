@@ -48,6 +48,7 @@ void TJpegCarver::Run() {
         const TOutcome outcome = CarvePicture();
         if (outcome == TOutcome::Complete && frameSeen_) DeliverPicture();
         if (outcome == TOutcome::Dropped) GiveBackDroppedBytes();
+        w_.HoldFrom(TScanWindow::kNothingHeld);
         if (stream_.Capacity() > kKeptStreamCapacity)
             stream_.ReleaseMemory();
         else
@@ -101,6 +102,7 @@ TJpegCarver::TOutcome TJpegCarver::CarvePicture() {
     const uint8_t* soi = w_.PeekBytes(2);
     if (soi == nullptr) return TOutcome::Ended;
     pictureStart_ = w_.VolumeOffset();
+    w_.HoldFrom(pictureStart_);  // a dropped picture sends the search back here
     frameSeen_ = false;
     Append(soi, 2);
     w_.ScanPos += 2;

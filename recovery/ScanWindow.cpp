@@ -12,6 +12,10 @@ namespace {
 constexpr int32_t kSmallestChunk = 4 * TScanWindow::kMaxRequest;
 }  // namespace
 
+TScanWindow::~TScanWindow() {
+    if (ahead_.valid()) ahead_.wait();
+}
+
 void TScanWindow::SetUp(IRawDevice& device, const DISK_GEOMETRY& g, int32_t chunkSizeOverride,
                         const std::atomic<bool>* abortRequested) {
     if (g.BytesPerSector == 0) throw Exception("The drive reports a sector size of 0");
@@ -33,16 +37,53 @@ void TScanWindow::SetUp(IRawDevice& device, const DISK_GEOMETRY& g, int32_t chun
     reader_ = std::make_unique<TChunkReader>(device, VolumeSize, static_cast<uint32_t>(ChunkSize), abortRequested);
     ReadChunk(1, 0);
     if (LastReadCount == 0) dataUsedUp_ = true;
+    ReadNextChunkAhead();
 }
 
 void TScanWindow::ReadChunk(int32_t bufferIndex, uint64_t offset) {
+    const std::optional<uint32_t> readAhead = TakeReadAhead(bufferIndex, offset);
     bufferChunk_[bufferIndex] = kNoChunk;  // in case the read raises
-    LastReadCount = reader_->ReadChunk(offset, ScanBuffers[bufferIndex].get());
+    const uint32_t count = readAhead ? *readAhead : reader_->ReadChunk(offset, ScanBuffers[bufferIndex].get());
+    CountChunk(bufferIndex, offset, count);
+}
+
+void TScanWindow::CountChunk(int32_t bufferIndex, uint64_t offset, uint32_t count) {
+    LastReadCount = count;
     bufferChunk_[bufferIndex] = offset;
+    unreadableSectors_ = reader_->UnreadableSectors();
     if (offset < unreadFrom_) return;  // read again: the progress already counts it
     unreadFrom_ = offset + static_cast<uint64_t>(ChunkSize);
     ProgressPercent += ChunkPercent;
     if (OnChunkRead) OnChunkRead();
+}
+
+void TScanWindow::HoldFrom(uint64_t volumeOffset) {
+    holdFrom_ = volumeOffset;
+    ReadNextChunkAhead();
+}
+
+void TScanWindow::ReadNextChunkAhead() {
+    const uint64_t next = ChunkBase + static_cast<uint64_t>(ChunkSize);
+    // The other buffer may hold the chunk before, where a picture being
+    // copied began; it stays until the picture is done with.
+    if (NextChunkLoaded || ahead_.valid() || next >= VolumeSize || holdFrom_ < ChunkBase) return;
+    const int32_t other = 3 - CurrentBuffer;
+    bufferChunk_[other] = kNoChunk;  // its chunk is being replaced
+    aheadBuffer_ = other;
+    aheadOffset_ = next;
+    uint8_t* buffer = ScanBuffers[other].get();
+    TChunkReader* reader = reader_.get();
+    ahead_ = std::async(std::launch::async, [reader, buffer, next] { return reader->ReadChunk(next, buffer); });
+}
+
+std::optional<uint32_t> TScanWindow::TakeReadAhead(int32_t bufferIndex, uint64_t offset) {
+    if (!ahead_.valid()) return std::nullopt;
+    std::future<uint32_t> ahead = std::move(ahead_);
+    if (aheadBuffer_ == bufferIndex && aheadOffset_ == offset) return ahead.get();
+    // Not the chunk asked for (the scan went back): whatever became of that
+    // read, the chunk is read again when the scan comes to it.
+    ahead.wait();
+    return std::nullopt;
 }
 
 void TScanWindow::Reposition(uint64_t volumeOffset) {
@@ -66,6 +107,7 @@ void TScanWindow::Reposition(uint64_t volumeOffset) {
     ChunkBase = target;
     ScanPos = static_cast<int32_t>(volumeOffset - target);
     dataUsedUp_ = LastReadCount == 0 && !NextChunkLoaded;
+    ReadNextChunkAhead();
 }
 
 const uint8_t* TScanWindow::PeekBytes(int32_t n) { return Serve(n, true); }
@@ -103,6 +145,7 @@ const uint8_t* TScanWindow::Serve(int32_t n, bool markEnd) {
         ScanPos -= ChunkSize;
         ChunkBase += static_cast<uint64_t>(ChunkSize);
         CurrentBuffer = 3 - CurrentBuffer;
+        ReadNextChunkAhead();
     }
     if (!pastEnd) return answer;
     if (markEnd) {

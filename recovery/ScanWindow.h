@@ -6,11 +6,19 @@
 // Two chunk buffers hold consecutive chunks; ScanPos counts from the start of
 // the current one and may run past its end, into the other buffer, until the
 // window is rebased (at the first request made more than 50 bytes past it).
+//
+// While the carver searches the current chunk, the next one is read into the
+// other buffer on a thread of its own, so that reading and searching overlap
+// (two cores instead of one taking turns). A chunk read ahead counts (progress,
+// unreadable sectors) only once the scan takes it; a read error raised while
+// reading ahead reaches the scan at that moment too.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 
 #include "platform/LargeBuffer.h"
 #include "recovery/ChunkReader.h"
@@ -19,6 +27,12 @@ namespace orvella {
 
 class TScanWindow {
 public:
+    TScanWindow() = default;
+    TScanWindow(const TScanWindow&) = delete;
+    TScanWindow& operator=(const TScanWindow&) = delete;
+    // Waits for a chunk still being read ahead: its buffer goes with the window.
+    ~TScanWindow();
+
     static constexpr uint32_t kChunkTarget = 52428800;  // 50 MiB per read
     static constexpr int32_t kRebaseSlack = 50;
     static constexpr int32_t kMaxRequest = 65537;        // a segment of 65,535 bytes plus its marker
@@ -39,6 +53,12 @@ public:
     // held by either buffer are not read again.
     void Reposition(uint64_t volumeOffset);
 
+    // The scan may come back to volumeOffset (the start of the picture being
+    // copied): the chunk holding it is kept rather than given up to a read
+    // ahead. kNothingHeld lets reading ahead go on.
+    static constexpr uint64_t kNothingHeld = UINT64_MAX;
+    void HoldFrom(uint64_t volumeOffset);
+
     // The n volume bytes from ScanPos on (1 <= n <= kMaxRequest), valid until the
     // next call. When they reach past the volume's data, LastReadCount becomes 0
     // and DataUsedUp() true: the caller must not use them.
@@ -53,7 +73,7 @@ public:
 
     // A request reached past the end of the volume's data: the scan is over.
     bool DataUsedUp() const { return dataUsedUp_; }
-    uint64_t UnreadableSectors() const { return reader_ ? reader_->UnreadableSectors() : 0; }
+    uint64_t UnreadableSectors() const { return unreadableSectors_; }
 
     uint64_t VolumeSize = 0;
     int32_t ChunkSize = 0;
@@ -69,12 +89,25 @@ public:
 private:
     const uint8_t* Serve(int32_t n, bool markEnd);
     void ReadChunk(int32_t bufferIndex, uint64_t offset);
+    // Starts reading the chunk after the current one into the other buffer.
+    void ReadNextChunkAhead();
+    // Waits for a read ahead; the chunk it read when it is the one asked
+    // for (its errors raised), otherwise nothing (the read is dropped).
+    std::optional<uint32_t> TakeReadAhead(int32_t bufferIndex, uint64_t offset);
+    void CountChunk(int32_t bufferIndex, uint64_t offset, uint32_t count);
 
     static constexpr uint64_t kNoChunk = UINT64_MAX;
     std::unique_ptr<TChunkReader> reader_;
     uint64_t bufferChunk_[3] = {kNoChunk, kNoChunk, kNoChunk};  // the volume offset each buffer holds
     uint64_t unreadFrom_ = 0;  // chunks from here on have not been read yet
     bool dataUsedUp_ = false;
+    uint64_t unreadableSectors_ = 0;  // as of the last chunk the scan took
+    uint64_t holdFrom_ = kNothingHeld;
+    // The read ahead: its buffer, its volume offset and its result. Declared
+    // last, so that it is waited for before the buffers go.
+    int32_t aheadBuffer_ = 0;
+    uint64_t aheadOffset_ = kNoChunk;
+    std::future<uint32_t> ahead_;
 };
 
 }  // namespace orvella

@@ -244,8 +244,8 @@ TEST_F(TRunFixture, ASourceThatVanishesOrShrinksMidScanEndsAsAFailure) {
         TRecordingWindow w;
         TMemoryDevice device(volume);
         TTestRecoveryThread worker(w, &device);
-        w.OnProgress = [&] {
-            if (w.Positions.size() == 2) c.breakIt(device);  // after the first chunk
+        device.OnRead = [&] {
+            if (device.Reads == 2) c.breakIt(device);  // as the second chunk is read (ahead)
         };
         Run(worker);
         EXPECT_EQ(w.Events[w.Events.size() - 3], "Recovery failed");

@@ -24,7 +24,12 @@ std::vector<uint8_t> Pattern(size_t n) {
 }
 
 struct TWindowFixture {
-    explicit TWindowFixture(size_t volumeSize, int32_t chunk = C) : device(Pattern(volumeSize)) {
+    // prepare runs before the first read, e.g. to break the device at a
+    // given read: reads ahead run on a thread of their own, so a test says
+    // which read meets the broken device rather than when.
+    explicit TWindowFixture(size_t volumeSize, int32_t chunk = C, std::function<void(TMemoryDevice&)> prepare = {})
+        : device(Pattern(volumeSize)) {
+        if (prepare) prepare(device);
         DISK_GEOMETRY g;
         device.GetGeometry(g);
         window.SetUp(device, g, chunk);
@@ -85,16 +90,14 @@ TEST(ScanWindow, ZeroSizeOrZeroSectorSizeIsRefusedBeforeAnyDivision) {
 
 TEST(ScanWindow, PeekBytesServesStitchesAndReadsAheadAtTheBorder) {
     TWindowFixture f(3 * C);
-    const int readsAfterSetUp = f.device.Reads;
 
     EXPECT_EQ(f.Peek(C - 4, 4), f.Expected(C - 4, 4));
-    EXPECT_EQ(f.device.Reads, readsAfterSetUp) << "the last four bytes of the chunk need no read";
-    EXPECT_FALSE(f.window.NextChunkLoaded);
+    EXPECT_FALSE(f.window.NextChunkLoaded) << "the last four bytes of the chunk need no other";
 
     f.window.ScanPos = C - 3;
     EXPECT_EQ(f.window.PeekBytes(4), f.window.ScanBuffers[0].get()) << "3 + 1 bytes are stitched";
     EXPECT_EQ(f.Peek(C - 3, 4), f.Expected(C - 3, 4));
-    EXPECT_EQ(f.device.Reads, readsAfterSetUp + 1);
+    EXPECT_EQ(f.device.Reads, 2) << "the second chunk, read ahead, is taken as it is";
     EXPECT_TRUE(f.window.NextChunkLoaded);
 
     EXPECT_EQ(f.Peek(C - 10, 29), f.Expected(C - 10, 29));
@@ -177,6 +180,7 @@ TEST(OpenRawVolume, ResultCodesForMissingEmptyAndOrdinaryImages) {
 
 TEST(ScanWindow, RepositionServesHeldChunksWithoutReadingAndReadsOthersAgain) {
     TWindowFixture f(4 * C);
+    f.window.HoldFrom(C - 10);  // a picture starts before the border: its chunk is kept
     EXPECT_EQ(f.Peek(C + 60, 4), f.Expected(C + 60, 4));  // rebased: the second chunk is current
     ASSERT_EQ(f.window.ChunkBase, static_cast<uint64_t>(C));
     const int reads = f.device.Reads;
@@ -224,9 +228,12 @@ TEST(ScanWindow, ASourceThatIsGoneOrShorterEndsTheScanWithAReason) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TWindowFixture f(3 * C);
-        c.breakIt(f.device);
-        const int reads = f.device.Reads;
+        const int reads = 1;  // the first chunk reads fine; the device breaks as the second is read (ahead)
+        TWindowFixture f(3 * C, C, [&c](TMemoryDevice& d) {
+            d.OnRead = [&c, &d] {
+                if (d.Reads == 2) c.breakIt(d);
+            };
+        });
         try {
             f.Peek(C - 2, 4);
             ADD_FAILURE() << "the scan went on";
@@ -246,9 +253,11 @@ TEST(ScanWindow, ASourceThatIsGoneOrShorterEndsTheScanWithAReason) {
 // fails; sectors read fine before fail as well then, and none of the failed
 // reads is a bad sector.
 TEST(ScanWindow, ADeviceThatStopsAnsweringIsGoneNotFullOfBadSectors) {
-    TWindowFixture f(3 * C);
-    f.Peek(10, 4);
-    f.device.FailEveryReadWith = kErrorBadSector;
+    TWindowFixture f(3 * C, C, [](TMemoryDevice& d) {
+        d.OnRead = [&d] {
+            if (d.Reads == 2) d.FailEveryReadWith = kErrorBadSector;  // from the second chunk on
+        };
+    });
     try {
         f.Peek(C - 2, 4);
         ADD_FAILURE() << "the scan went on";
@@ -257,9 +266,8 @@ TEST(ScanWindow, ADeviceThatStopsAnsweringIsGoneNotFullOfBadSectors) {
     }
     EXPECT_EQ(f.window.UnreadableSectors(), 0u);
 
-    TWindowFixture damaged(3 * C);  // a damaged area beside sectors that still read is counted
-    damaged.Peek(10, 4);
-    damaged.device.BadSectors = {C / 512 + 1, C / 512 + 2};
+    // A damaged area beside sectors that still read is counted.
+    TWindowFixture damaged(3 * C, C, [](TMemoryDevice& d) { d.BadSectors = {C / 512 + 1, C / 512 + 2}; });
     damaged.Peek(C - 2, 4);
     EXPECT_EQ(damaged.window.UnreadableSectors(), 2u);
 }
@@ -284,8 +292,7 @@ TEST(ScanWindow, BadSectorsOfAnOddSizedImageAreCountedInItsSectorSize) {
 }
 
 TEST(ScanWindow, ABadSectorReadAgainAfterRepositionCountsOnce) {
-    TWindowFixture f(3 * C);
-    f.device.BadSectors = {2 * C / 512 + 3};
+    TWindowFixture f(3 * C, C, [](TMemoryDevice& d) { d.BadSectors = {2 * C / 512 + 3}; });
     f.Peek(2 * C + 10 - static_cast<int32_t>(f.window.ChunkBase), 4);
     f.Peek(2 * C + 100 - static_cast<int32_t>(f.window.ChunkBase), 4);
     f.window.Reposition(C + 5);

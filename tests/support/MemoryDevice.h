@@ -3,6 +3,7 @@
 // sectors that fail every read touching them, and a hook called per read.
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -24,7 +25,7 @@ public:
     std::function<bool(uint64_t&, int&)> SizeNow;  // replaces the size query when set
     std::set<uint64_t> BadSectors;         // sector numbers
     std::function<void()> OnRead;          // called before every read
-    int Reads = 0;
+    std::atomic<int> Reads{0};  // reads ahead come from a thread of their own
     uint64_t ZeroTail = 0;                 // zero bytes that follow Data, never stored
 
     uint64_t Size() const { return Data.size() + ZeroTail; }
