@@ -307,9 +307,20 @@ private:
             for (const auto& [key, role] : {std::pair{"upperdir=", "overlay upper layer "},
                                             std::pair{"workdir=", "overlay work directory "}})
                 if (option.rfind(key, 0) == 0) {
-                    const std::string dir = option.substr(std::string(key).size());
+                    const std::string dir = OverlayPath(option.substr(std::string(key).size()));
                     AddWritesInto(dir, Then(via, role + dir), depth + 1);
                 }
+    }
+
+    // The kernel shows an overlay's directories as they were given, with the
+    // overlay's own escapes: a backslash takes the next character as it is
+    // ("/srv/a\,b" for "/srv/a,b"). A path that holds a backslash of its own
+    // is taken as it stands.
+    static std::string OverlayPath(const std::string& shown) {
+        std::string path;
+        for (size_t i = 0; i < shown.size(); ++i) path += shown[i] == '\\' && i + 1 < shown.size() ? shown[++i] : shown[i];
+        struct stat st;
+        return path != shown && stat(path.c_str(), &st) != 0 && stat(shown.c_str(), &st) == 0 ? shown : path;
     }
 
     // The files, devices and folders that the servers of a FUSE mount hold:
