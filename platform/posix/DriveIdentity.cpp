@@ -478,18 +478,19 @@ fs::path NearestExistingFolder(fs::path folder) {
 
 // The road from the folder onto the source, in words; empty when none.
 std::string Overlap(const TStorage& folder, const TStorage& source) {
-    for (const auto& [file, road] : folder.Files)
-        if (source.Files.count(file)) return road;
-    for (const auto& [device, road] : folder.UnknownDevices)
-        if (source.UnknownDevices.count(device)) return road;
     // A partition sits below its disk in sysfs, so either lying within the
-    // other means shared bytes.
+    // other means shared bytes. The devices come first: a loop device's
+    // backing file is a longer road to the same bytes.
     for (const auto& [written, road] : folder.Devices)
         for (const auto& [read, readRoad] : source.Devices) {
             if (written == read) return road + (readRoad.find(' ') == std::string::npos ? "" : " (scanned as " + readRoad + ")");
             if (IsWithin(written, read)) return road + ", a part of the scanned " + readRoad;
             if (IsWithin(read, written)) return road + ", which holds the scanned " + readRoad;
         }
+    for (const auto& [file, road] : folder.Files)
+        if (source.Files.count(file)) return road;
+    for (const auto& [device, road] : folder.UnknownDevices)
+        if (source.UnknownDevices.count(device)) return road;
     return std::string();
 }
 
