@@ -295,7 +295,7 @@ private:
             if (path.empty() || path[0] != '/' || stat(path.c_str(), &file.Stat) != 0) continue;
             if (S_ISBLK(file.Stat.st_mode))
                 AddDevice(file.Stat.st_rdev, Then(via, role + " on"), depth + 1);
-            else if (S_ISREG(file.Stat.st_mode))
+            else if (S_ISREG(file.Stat.st_mode) && option.empty())
                 AddFile(file, Then(via, role + " in " + path), depth);
         }
     }
@@ -387,20 +387,31 @@ private:
             const std::string pid = process.filename().string();
             if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) return;
             TFuseServer server;
+            // Only the links are read at first: looking at the file itself
+            // could wait forever on a file of a mount that hangs.
+            std::vector<fs::path> handles;
             ForEachEntry(process / "fd", [&](const fs::path& handle) {
-                THeldFile file;
-                if (stat(handle.c_str(), &file.Stat) != 0) return;
-                if (S_ISCHR(file.Stat.st_mode) && file.Stat.st_rdev == kFuseDevice) {
+                std::error_code ec;
+                const std::string target = fs::read_symlink(handle, ec).string();
+                struct stat st;
+                // Named as the holder's file tree has it, which may lie
+                // elsewhere in ours (a container's /dev).
+                if (fs::path(target).filename() == "fuse" && stat(handle.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+                    st.st_rdev == kFuseDevice)
                     ++server.FuseHandles;
-                    return;
-                }
-                if (!S_ISREG(file.Stat.st_mode) && !S_ISBLK(file.Stat.st_mode) && !S_ISDIR(file.Stat.st_mode)) return;
+                else if (target.rfind('/', 0) == 0)  // not a pipe, socket or the like
+                    handles.push_back(handle);
+            });
+            if (server.FuseHandles == 0) return;
+            for (const fs::path& handle : handles) {
+                THeldFile file;
+                if (stat(handle.c_str(), &file.Stat) != 0) continue;
+                if (!S_ISREG(file.Stat.st_mode) && !S_ISBLK(file.Stat.st_mode) && !S_ISDIR(file.Stat.st_mode)) continue;
                 std::error_code ec;
                 file.Path = fs::read_symlink(handle, ec).string();
                 file.Writable = OpenForWriting(process / "fdinfo" / handle.filename());
                 server.Files.push_back(std::move(file));
-            });
-            if (server.FuseHandles == 0) return;
+            }
             server.Name = ReadLine(process / "comm") + " (pid " + pid + ")";
             fuseServers_->push_back(std::move(server));
         });
