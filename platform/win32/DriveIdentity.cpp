@@ -111,28 +111,29 @@ std::string MountSourceOf(const std::string&, const std::string&) {
     return std::string();  // Windows keeps no mount table; volumes are asked directly
 }
 
-bool FolderIsOnSourceDrive(const std::string& folder, const std::string& source) {
+std::string RoadOntoSourceDrive(const std::string& folder, const std::string& source, const TDriveIdentityRoots&) {
     // A folder that cannot be resolved cannot be made either; making it
     // reports the reason.
     std::string problem;
     const auto resolved = ResolveFolderPath(folder, problem);
-    if (!resolved) return false;
+    if (!resolved) return std::string();
     const fs::path existing = NearestExistingFolder(PathFromUtf8(*resolved));
     const std::wstring wideSource = WideFromUtf8(source);
 
     if (const wchar_t letter = DriveLetterOfDevice(wideSource)) {
         const auto written = VolumeOfFolder(existing);
-        if (!written) return false;
-        return SameVolume(*written, IdentityOfRoot(std::wstring(1, letter) + L":\\"));
+        if (!written || !SameVolume(*written, IdentityOfRoot(std::wstring(1, letter) + L":\\"))) return std::string();
+        return "volume " + std::string(1, static_cast<char>(letter)) + ":";
     }
     if (const auto disk = PhysicalDiskOfDevice(wideSource)) {
         const auto written = VolumeOfFolder(existing);
-        return written && written->Disks.count(*disk) != 0;
+        if (!written || written->Disks.count(*disk) == 0) return std::string();
+        return "volume on physical disk " + std::to_string(*disk);
     }
     // An image file: writing beside it never changes its bytes, and no folder
     // lies within a file. (A folder on a virtual disk mounted from the image
     // is not recognised.)
-    return false;
+    return std::string();
 }
 
 }  // namespace orvella
