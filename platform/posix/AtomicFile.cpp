@@ -184,8 +184,11 @@ int RemoveStaleTemporaryFiles(const TFolderHandle& folder) {
 }
 
 void FlushFileSystem(const TFolderHandle& folder) {
-    if (syncfs(static_cast<int>(folder.Native())) != 0)
-        throw EOSError(errno, "Cannot write \"" + folder.Path() + "\" to its disk");
+    if (syncfs(static_cast<int>(folder.Native())) != 0) {
+        std::string shown = folder.Path();
+        if (shown.size() > 1) shown.pop_back();  // the folder, as the user named it
+        throw EOSError(errno, "Cannot write \"" + shown + "\" to its disk");
+    }
 }
 
 }  // namespace orvella

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t kChunk = 528 * 512;  // the smallest chunk the scan takes
+constexpr int32_t kChunk = 528 * 512;  // one picture to a chunk
 
 struct OpenedOutput : ::testing::Test {
     void SetUp() override {
