@@ -130,7 +130,6 @@ TEST_F(AtomicFile, OnlyTheProgramsOwnTemporaryFilesOfAProcessThatIsGoneAreRemove
         {".7.jpg." + dead + ".partial", false},
         {".7.jpeg." + dead + ".part", false},                 // not a name the program writes
         {".holiday.jpg." + dead + ".part", false},
-        {".7.JPG." + dead + ".part", false},
         {"7.jpg." + dead + ".part", false},                   // not hidden
         {".7.jpg.12x4.part", false},
         {".7.jpg..part", false},

@@ -259,5 +259,6 @@ TEST_F(RecoveryFixture, AFolderThatCannotTakeTheScansPicturesIsRefusedBeforeTheS
         EXPECT_EQ(C("btnRecover").caption, "Find my Pictures");
         EXPECT_TRUE(C("btnRecover").enabled);
     }
-    EXPECT_FALSE(fs::exists(deep));
+    std::error_code ec;
+    EXPECT_FALSE(fs::exists(deep, ec)) << "nothing was made for a refused folder";
 }
