@@ -159,3 +159,24 @@ TEST_F(AtomicFile, AnOpenFolderRefusesAChildThatIsNotARealFolderOfItsOwn) {
     EXPECT_TRUE(WriteNewFileAtomically(made, "1.jpg", kPicture, sizeof kPicture));
     EXPECT_EQ(Get(dir / "2014-05-17" / "1.jpg"), kPictureText);
 }
+
+TEST_F(AtomicFile, AFolderReplacedAfterItWasOpenedTakesNoFileThroughItsPath) {
+    fs::create_directories(dir / "out");
+    std::string problem;
+    const auto resolved = ResolveFolderPath(Utf8FromPath(dir / "out"), problem);
+    ASSERT_TRUE(resolved) << problem;
+    const TFolderHandle folder = TFolderHandle::Open(*resolved);
+    // Another folder takes its name: POSIX lets the open folder be moved,
+    // Windows keeps it where it is while it is open.
+    std::error_code ec;
+    fs::rename(dir / "out", dir / "out.old", ec);
+    const bool moved = !ec;
+    if (moved) fs::create_directories(dir / "out");
+    EXPECT_FALSE(moved && folder.IsFolderAt(*resolved));
+
+    EXPECT_TRUE(WriteNewFileAtomically(folder, "1.jpg", kPicture, sizeof kPicture));
+    EXPECT_EQ(Get(dir / (moved ? "out.old" : "out") / "1.jpg"), kPictureText);
+    if (moved) {
+        EXPECT_TRUE(fs::is_empty(dir / "out")) << "the file went where the path leads now";
+    }
+}
