@@ -396,8 +396,9 @@ TRecoveryThread* TMainWindow::CreateRecoveryThread() {
 std::optional<TFolderHandle> TMainWindow::OpenOutputFolder(const TDriveEntry& drive, const std::string& folder) {
     std::string problem;
     const auto resolved = ResolveFolderPath(folder, problem);
-    const int sortIndex = Control("grpSort").ItemIndex();
-    if (resolved) problem = TPictureSaver::PathLengthProblem(*resolved, static_cast<uint8_t>(sortIndex < 0 ? 2 : sortIndex));
+    const int sortIndex = Control("grpSort").ItemIndex();  // none chosen: StartRecovery picks 2
+    const auto sortMode = static_cast<uint8_t>(sortIndex < 0 ? 2 : sortIndex);
+    if (resolved) problem = TPictureSaver::PathLengthProblem(*resolved, sortMode);
     if (problem.empty()) {
         try {
             bool onDrive = false;
@@ -413,7 +414,8 @@ std::optional<TFolderHandle> TMainWindow::OpenOutputFolder(const TDriveEntry& dr
             problem = e.what();
         }
     }
-    MessageBox("\"" + folder + "\": " + problem + "\r\n" + TranslateText("Select a folder to save the restored images."),
+    MessageBox("\"" + folder + "\": " + problem + "\r\n" +
+                   TranslateText("Select a folder to save the restored images."),
                TranslateText("Important notice."), TMessageButtons::mbOK);
     return std::nullopt;
 }

@@ -59,7 +59,8 @@ bool FinalPathIs(HANDLE handle, const std::string& path) {
     std::vector<wchar_t> buffer(MAX_PATH);
     DWORD length = 0;
     for (;;) {
-        length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+        length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                           FILE_NAME_NORMALIZED);
         if (length < buffer.size()) break;
         buffer.resize(length + 1);
     }

@@ -157,7 +157,8 @@ TEST_F(CliRun, AReportThatCannotBeWrittenIsAFailure) {
 
 TEST_F(CliRun, PathsTooLongForTheSystemAreRefusedBeforeTheScan) {
     std::mt19937_64 rng(4);
-    const std::string image = WriteImage("card.img", Concat({QuietBytes(1000, rng), MakeJpeg(TStartSegment::Exif, 5000, rng)}));
+    const std::string image =
+        WriteImage("card.img", Concat({QuietBytes(1000, rng), MakeJpeg(TStartSegment::Exif, 5000, rng)}));
     // The folder fits, and so does "n.jpg" in it; a date folder's temporary names do not.
     fs::path deep = dir;
     while (4045 - deep.string().size() - 1 > 200) deep /= std::string(150, 'd');
@@ -195,7 +196,8 @@ TEST_F(CliRun, ADateFolderThatLinksElsewhereEndsTheRunWithoutWritingThere) {
 
 TEST_F(CliRun, AKilledRunsTemporaryFileIsRemovedByTheNextRun) {
     std::mt19937_64 rng(8);
-    const std::string image = WriteImage("card.img", Concat({QuietBytes(1000, rng), MakeJpeg(TStartSegment::Exif, 5000, rng)}));
+    const std::string image =
+        WriteImage("card.img", Concat({QuietBytes(1000, rng), MakeJpeg(TStartSegment::Exif, 5000, rng)}));
     // The id of a process that has ended, as a killed run's is.
     const TRunningProgram ended = StartProgram({"/bin/true"});
     WaitProgram(ended);
