@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 
 #include "TestWorker.h"
 #include "platform/AtomicFile.h"
@@ -61,6 +60,15 @@ struct OpenedOutput : ::testing::Test {
         worker.Start();
         worker.WaitFor();
     }
+    // The run ended at the refused date folder, naming it; the picture
+    // before it stays and nothing went elsewhere.
+    void ExpectRefused(const TTestRecoveryThread& worker, const fs::path& dateFolder, const std::string& reason) {
+        EXPECT_EQ(worker.RestoredCount.load(), 1);
+        EXPECT_EQ(window.Events[window.Events.size() - 3], "Recovery failed");
+        EXPECT_NE(window.Detail.find("\"" + dateFolder.string() + "\" " + reason), std::string::npos) << window.Detail;
+        EXPECT_TRUE(FilesBelow(elsewhere).empty());
+        EXPECT_TRUE(fs::exists(out / "2014-05-17" / "1.jpg")) << "what was saved stays";
+    }
     static std::vector<std::string> FilesBelow(const fs::path& folder) {
         std::vector<std::string> files;
         for (const auto& e : fs::recursive_directory_iterator(folder))
@@ -101,52 +109,27 @@ TEST_F(OpenedOutput, AFolderSwappedForALinkWhileTheScanRunsGetsNoPicture) {
               (std::vector<std::string>{"2014-05-17/1.jpg", "2015-06-18/2.jpg", "2016-07-19/3.jpg"}));
 }
 
-TEST_F(OpenedOutput, ADateFolderThatIsALinkOrAnotherFileSystemEndsTheRunAsAFailure) {
-    struct Case {
-        const char* name;
-        std::function<bool(const fs::path&)> makeDateFolder;  // false: cannot be made here
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"a link", [&](const fs::path& folder) {
-             fs::create_directory_symlink(elsewhere / "out", folder);
-             return true;
-         },
-         "is a symbolic link"},
-        {"a mount", [&](const fs::path& folder) {
-             if (getuid() != 0) return false;
-             fs::create_directory(folder);
-             if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0) return false;
-             mountPoint = folder.string();
-             return true;
-         },
-         "is on another drive than the output folder"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(out);
-        fs::create_directories(out);
-        // The second picture's day is taken already.
-        const fs::path dateFolder = out / "2015-06-18";
-        if (!c.makeDateFolder(dateFolder)) {
-            std::cout << "skipped " << c.name << ": needs root and tmpfs\n";
-            continue;
-        }
-        TRecordingWindow w;
-        TMemoryDevice device(volume);
-        TTestRecoveryThread worker(w, &device);
-        Start(worker);
-        if (!mountPoint.empty()) {
-            EXPECT_TRUE(FilesBelow(dateFolder).empty()) << "a picture went onto the mounted file system";
-            umount(mountPoint.c_str());
-            mountPoint.clear();
-        }
-        EXPECT_EQ(worker.RestoredCount.load(), 1);
-        EXPECT_EQ(w.Events[w.Events.size() - 3], "Recovery failed");
-        EXPECT_NE(w.Detail.find("\"" + dateFolder.string() + "\" " + c.reason), std::string::npos) << w.Detail;
-        EXPECT_TRUE(FilesBelow(elsewhere).empty());
-        EXPECT_TRUE(fs::exists(out / "2014-05-17" / "1.jpg")) << "what was saved stays";
-    }
+TEST_F(OpenedOutput, ADateFolderThatIsALinkEndsTheRunAsAFailure) {
+    // The second picture's day is taken already, by a link to the source.
+    const fs::path dateFolder = out / "2015-06-18";
+    fs::create_directory_symlink(elsewhere / "out", dateFolder);
+    TMemoryDevice device(volume);
+    TTestRecoveryThread worker(window, &device);
+    Start(worker);
+    ExpectRefused(worker, dateFolder, "is a symbolic link");
+}
+
+TEST_F(OpenedOutput, ADateFolderWithAnotherFileSystemMountedOnItEndsTheRunAsAFailure) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+    const fs::path dateFolder = out / "2015-06-18";
+    fs::create_directory(dateFolder);
+    if (mount("tmpfs", dateFolder.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "cannot mount tmpfs";
+    mountPoint = dateFolder.string();
+    TMemoryDevice device(volume);
+    TTestRecoveryThread worker(window, &device);
+    Start(worker);
+    EXPECT_TRUE(FilesBelow(dateFolder).empty()) << "a picture went onto the mounted file system";
+    ExpectRefused(worker, dateFolder, "is on another drive than the output folder");
 }
 
 TEST_F(OpenedOutput, AKilledRunsTemporaryFilesGoWhenTheFolderIsVisitedAgain) {
