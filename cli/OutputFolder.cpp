@@ -4,30 +4,48 @@
 #include "platform/AtomicFile.h"
 #include "platform/DriveIdentity.h"
 #include "platform/FolderPath.h"
+#include "recovery/PictureSaver.h"
 
 namespace orvella {
 
-TFolderVerdict PrepareOutputFolder(const std::string& folder, const std::string& source, std::string& path,
-                                   std::string& problem) {
-    // Judged and made on the same resolved path, so what was judged is what
-    // gets written.
+TFolderVerdict PrepareOutputFolder(const std::string& folder, const std::string& source, uint8_t sortMode,
+                                   TOutputFolder& prepared, std::string& problem) {
     const auto resolved = ResolveFolderPath(folder, problem);
     if (!resolved) return TFolderVerdict::fvUnusable;
-    if (FolderIsOnSourceDrive(*resolved, source)) return TFolderVerdict::fvOnSource;
-
-    if (const int error = MakeFolders(*resolved); error != 0) {
-        problem = SystemErrorText(error);
-        return TFolderVerdict::fvUnusable;
-    }
-    // Found out now rather than at the first picture, an hour into the scan.
+    // Refused before anything is made or scanned, not an hour into the scan.
+    problem = TPictureSaver::PathLengthProblem(*resolved, sortMode);
+    if (!problem.empty()) return TFolderVerdict::fvUnusable;
     try {
-        CheckFileCanBeCreated(*resolved);
+        // Judged and opened on the same resolved path, and checked to be the
+        // same folder, so what was judged is what gets written.
+        bool onSource = false;
+        std::string road;
+        TFolderHandle opened = OpenJudgedFolder(
+            *resolved,
+            [&source, &road](const std::string& existing) {
+                road = RoadOntoSourceDrive(existing, source);
+                return !road.empty();
+            },
+            onSource);
+        if (onSource) {
+            problem = road;
+            return TFolderVerdict::fvOnSource;
+        }
+        try {
+            CheckFileCanBeCreated(opened);
+        } catch (const EOSError& e) {
+            problem = "no file can be created in it: " + e.SystemText();
+            return TFolderVerdict::fvUnusable;
+        }
+        prepared.Path = *resolved;
+        prepared.Folder = std::move(opened);
+        return TFolderVerdict::fvReady;
     } catch (const EOSError& e) {
-        problem = "no file can be created in it: " + e.SystemText();
-        return TFolderVerdict::fvUnusable;
+        problem = e.SystemText();
+    } catch (const std::exception& e) {
+        problem = e.what();
     }
-    path = *resolved;
-    return TFolderVerdict::fvReady;
+    return TFolderVerdict::fvUnusable;
 }
 
 }  // namespace orvella

@@ -1,21 +1,30 @@
 #pragma once
 // Getting the output folder ready before a single byte is scanned: found
-// where it really leads, refused when its writes could reach the source,
-// made with its parents, and proved writable.
+// where it really leads, refused when its writes could reach the source or
+// its pictures' paths would be too long, made with its parents, proved
+// writable, and opened, so that the folder judged is the folder written to.
 
+#include <cstdint>
 #include <string>
+
+#include "platform/FolderHandle.h"
 
 namespace orvella {
 
 enum class TFolderVerdict {
-    fvReady,     // made (or there) and writable
-    fvOnSource,  // its writes could change the source
-    fvUnusable,  // cannot be made or written; problem says why
+    fvReady,     // made (or there), writable and open
+    fvOnSource,  // its writes could change the source; problem names the road
+    fvUnusable,  // cannot be made, written or opened; problem says why
 };
 
-// On fvReady, path is the absolute folder the pictures go to (no trailing
-// "/"); otherwise problem holds the reason for fvUnusable.
-TFolderVerdict PrepareOutputFolder(const std::string& folder, const std::string& source, std::string& path,
-                                   std::string& problem);
+struct TOutputFolder {
+    std::string Path;      // absolute, without a trailing "/"
+    TFolderHandle Folder;  // the same folder, open
+};
+
+// On fvReady, prepared holds the folder the pictures go to; otherwise
+// problem holds the reason (for fvOnSource, the road onto the source).
+TFolderVerdict PrepareOutputFolder(const std::string& folder, const std::string& source, uint8_t sortMode,
+                                   TOutputFolder& prepared, std::string& problem);
 
 }  // namespace orvella

@@ -64,14 +64,16 @@ int FinishOutput(int status) {
 }
 
 // The folder the pictures go to, or an exit status when it is refused.
-int PrepareFolder(const TCliOptions& options, std::string& folder) {
+int PrepareFolder(const TCliOptions& options, TOutputFolder& folder) {
     std::string problem;
-    switch (PrepareOutputFolder(options.OutputFolder, options.Source, folder, problem)) {
+    switch (PrepareOutputFolder(options.OutputFolder, options.Source, options.SortMode, folder, problem)) {
         case TFolderVerdict::fvReady: return exCompleted;
         case TFolderVerdict::fvOnSource:
-            std::fprintf(stderr, "%s: %s\n%s\n", kProgram,
+            // The road is named: an overlay or a FUSE mount hides where the writes land.
+            std::fprintf(stderr, "%s: %s\n%s\n(%s)\n", kProgram,
                          TranslateText("Please select a folder on a different drive!").c_str(),
-                         TranslateText("You can't save the files to the same drive they get recovered from.").c_str());
+                         TranslateText("You can't save the files to the same drive they get recovered from.").c_str(),
+                         EscapeControlCharacters(problem).c_str());
             return exUsage;
         case TFolderVerdict::fvUnusable:
             std::fprintf(stderr, "%s: cannot create the output folder '%s': %s\n", kProgram,
@@ -84,8 +86,8 @@ int PrepareFolder(const TCliOptions& options, std::string& folder) {
 // "Recovery completed" promises pictures on the disk, not in memory. A run
 // that saved nothing has nothing to wait for (the flush would wait for
 // everyone else's writes to that disk).
-std::string FlushOutput(const std::string& folder, int32_t restoredCount) {
-    if (folder.empty() || restoredCount == 0) return std::string();
+std::string FlushOutput(const TFolderHandle& folder, int32_t restoredCount) {
+    if (!folder.Valid() || restoredCount == 0) return std::string();
     try {
         FlushFileSystem(folder);
         return std::string();
@@ -167,7 +169,7 @@ int Recover(TCliOptions options) {
     // not leave an empty output folder behind.
     TRawVolume volume;
     const uint8_t openResult = OpenRawVolume(options.Source, options.SectorSize, volume);
-    std::string folder;
+    TOutputFolder folder;
     if (openResult == orOpened)
         if (const int refused = PrepareFolder(options, folder); refused != exCompleted) return refused;
 
@@ -181,7 +183,8 @@ int Recover(TCliOptions options) {
     worker->MaxPictureSize = options.MaxPictureSize;
     worker->SourceFilter = options.SourceFilter;
     worker->SortMode = options.SortMode;
-    worker->TargetFolder = folder + "/";
+    worker->TargetFolder = folder.Path + "/";
+    worker->TargetFolderHandle = std::move(folder.Folder);
     worker->OpenFolderWhenDone = false;
     bool finished = false;
     worker->OnTerminate = [&finished] { finished = true; };
@@ -207,7 +210,7 @@ int Recover(TCliOptions options) {
     }
     worker->WaitFor();
     TThread::SetMainThreadDispatcher(nullptr);
-    return ReportOutcome(window, FlushOutput(folder, window.FinalCount()));
+    return ReportOutcome(window, FlushOutput(worker->TargetFolderHandle, window.FinalCount()));
 }
 
 }  // namespace

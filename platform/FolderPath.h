@@ -18,6 +18,10 @@ namespace orvella {
 // or a part that cannot be looked at.
 std::optional<std::string> ResolveFolderPath(const std::string& folder, std::string& problem);
 
+// Whether the system takes path (UTF-8) as the name of a folder to make
+// (isFolder) or of a file, in the form this program hands it to the system.
+bool PathFitsSystemLimit(const std::string& path, bool isFolder);
+
 // Makes folder with every missing folder above it. Answers 0 (also when it
 // exists already) or the system's error.
 int MakeFolders(const std::string& folder);

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 
 #include "base/Exceptions.h"
-#include "base/SystemFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderPath.h"
 
@@ -42,23 +40,56 @@ uint64_t PictureNumber(const std::string& name) {
 
 // The highest n of the n.jpg files in folder; 0 when it has none or cannot
 // be listed (the no-replace write still keeps every file safe then).
-uint64_t HighestPictureNumber(const std::string& folder) {
+uint64_t HighestPictureNumber(const TFolderHandle& folder) {
     uint64_t highest = 0;
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(PathFromUtf8(folder), ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-        highest = std::max(highest, PictureNumber(Utf8FromPath(it->path().filename())));
+    try {
+        for (const std::string& name : folder.EntryNames()) highest = std::max(highest, PictureNumber(name));
+    } catch (const EOSError&) {
+    }
     return highest;
+}
+
+// A killed run's leftovers go; a folder that cannot be listed keeps them,
+// which harms nobody.
+void RemoveLeftovers(const TFolderHandle& folder) {
+    try {
+        RemoveStaleTemporaryFiles(folder);
+    } catch (const EOSError&) {
+    }
+}
+
+std::string WithoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    return folder;
 }
 
 }  // namespace
 
 TPictureSaver::TPictureSaver(std::string targetFolder, uint8_t sourceFilter, uint8_t sortMode,
-                             std::atomic<int32_t>& restoredCount)
+                             std::atomic<int32_t>& restoredCount, const TFolderHandle* openedFolder)
     : targetFolder_(std::move(targetFolder)),
       sourceFilter_(sourceFilter),
       sortMode_(sortMode),
-      restoredCount_(restoredCount) {}
+      restoredCount_(restoredCount),
+      outputFolder_(openedFolder != nullptr && openedFolder->Valid() ? openedFolder : nullptr) {
+    if (outputFolder_ != nullptr) RemoveLeftovers(*outputFolder_);
+}
+
+std::string TPictureSaver::PathLengthProblem(const std::string& folder, uint8_t sortMode) {
+    std::string dateFolder;
+    if (sortMode != smNone) {
+        dateFolder = kUnknownDateFolder;
+        if (DateFolderFormat(sortMode).size() > dateFolder.size()) dateFolder = DateFolderFormat(sortMode);
+    }
+    // "." + n.jpg + "." + process id + ".part" + "." + try, each number at its longest.
+    const std::string longestName = "." + std::string(20, '9') + ".jpg." + std::string(10, '9') + ".part.99";
+    const std::string base = WithoutTrailingSlash(folder) + "/";
+    const std::string longestFolder = WithoutTrailingSlash(base + dateFolder);
+    const std::string longestFile = base + dateFolder + longestName;
+    if (PathFitsSystemLimit(longestFolder, true) && PathFitsSystemLimit(longestFile, false)) return std::string();
+    return "the paths of the pictures in it would be longer than the system allows (up to " +
+           std::to_string(longestFile.size()) + " characters)";
+}
 
 std::string TPictureSaver::DateFolderFormat(uint8_t sortMode) {
     switch (sortMode) {
@@ -109,13 +140,14 @@ bool TPictureSaver::HasUsableTag(uint16_t tagId) {
 }
 
 void TPictureSaver::Save(TMemoryStream& picture, const std::string& subfolder) {
-    const std::string folder = targetFolder_ + subfolder;
-    if (subfolder.empty() || CreatedSubfolders.insert(subfolder).second) MakeFolder(folder);
+    const TFolderHandle& folder = FolderFor(subfolder);
     // A second run into the same folder goes on after the first one's pictures.
-    if (numberedFolders_.insert(subfolder).second)
+    if (numberedFolders_.insert(subfolder).second) {
+        RemoveLeftovers(folder);
         nextFileNumber_ = std::max(nextFileNumber_, HighestPictureNumber(folder) + 1);
+    }
     // A name that is taken, also one taken since the folder was looked at, is passed over.
-    while (!WriteNewFileAtomically(folder + std::to_string(nextFileNumber_) + ".jpg", picture.Memory(),
+    while (!WriteNewFileAtomically(folder, std::to_string(nextFileNumber_) + ".jpg", picture.Memory(),
                                    static_cast<size_t>(picture.Size())))
         ++nextFileNumber_;
     ++nextFileNumber_;
@@ -123,11 +155,37 @@ void TPictureSaver::Save(TMemoryStream& picture, const std::string& subfolder) {
     restoredCount_.fetch_add(1);
 }
 
-// A folder that cannot be made ends the scan with the system's reason (a full
-// disk, no permission), not with the error of the first file put into it.
-void TPictureSaver::MakeFolder(const std::string& folder) {
-    if (const int error = MakeFolders(folder); error != 0)
-        throw EOSError(error, "Cannot create the folder \"" + folder + "\"");
+// Without a folder from the front end, the target folder is made and opened
+// at the first picture. A folder that cannot be made ends the scan with the
+// system's reason (a full disk, no permission), not with the error of the
+// first file put into it.
+const TFolderHandle& TPictureSaver::OutputFolder() {
+    if (outputFolder_ != nullptr) return *outputFolder_;
+    std::string problem;
+    const auto resolved = ResolveFolderPath(WithoutTrailingSlash(targetFolder_), problem);
+    if (!resolved) throw Exception("Cannot create the folder \"" + targetFolder_ + "\": " + problem);
+    bool refused = false;
+    ownFolder_ = OpenJudgedFolder(*resolved, [](const std::string&) { return false; }, refused);
+    RemoveLeftovers(ownFolder_);
+    outputFolder_ = &ownFolder_;
+    return ownFolder_;
+}
+
+// The date folder is opened below the output folder, never by its path: one
+// that is a link or has another drive mounted on it ends the run (see
+// TFolderHandle::OpenChild) instead of sending pictures elsewhere. Pictures
+// come mostly in date order, so the last one stays open.
+const TFolderHandle& TPictureSaver::FolderFor(const std::string& subfolder) {
+    const TFolderHandle& output = OutputFolder();
+    if (subfolder.empty()) return output;
+    const std::string name = WithoutTrailingSlash(subfolder);
+    if (name != openSubfolder_ || !dateFolder_.Valid()) {
+        dateFolder_ = TFolderHandle();
+        openSubfolder_.clear();
+        dateFolder_ = output.OpenChild(name, true);
+        openSubfolder_ = name;
+    }
+    return dateFolder_;
 }
 
 }  // namespace orvella

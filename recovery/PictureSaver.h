@@ -11,6 +11,7 @@
 
 #include "base/Stream.h"
 #include "exif/ExifData.h"
+#include "platform/FolderHandle.h"
 
 namespace orvella {
 
@@ -28,8 +29,12 @@ extern const char* const kUnknownDateFolder;  // "Unknown Date/"
 
 class TPictureSaver {
 public:
-    // targetFolder ends in "/".
-    TPictureSaver(std::string targetFolder, uint8_t sourceFilter, uint8_t sortMode, std::atomic<int32_t>& restoredCount);
+    // targetFolder ends in "/". Every picture is written into openedFolder,
+    // the output folder as it was judged and opened, and its date folders;
+    // without one (or with one that is not open) targetFolder is made and
+    // opened at the first picture. openedFolder must outlive the saver.
+    TPictureSaver(std::string targetFolder, uint8_t sourceFilter, uint8_t sortMode, std::atomic<int32_t>& restoredCount,
+                  const TFolderHandle* openedFolder = nullptr);
 
     // Called with a complete picture; saves it or passes it over.
     void HandlePicture(TMemoryStream& picture);
@@ -37,18 +42,27 @@ public:
     // The date folder format of a sort mode ("yyyy-mm-dd/", ...); empty for none.
     static std::string DateFolderFormat(uint8_t sortMode);
 
+    // Why the paths a run into folder may make are too long for the system,
+    // or empty when they all fit. The longest is a later try's temporary name
+    // of a 20-digit picture number in the longest date folder of sortMode.
+    static std::string PathLengthProblem(const std::string& folder, uint8_t sortMode);
+
 private:
     void LoadMetadata(TMemoryStream& picture);
     bool HasUsableTag(uint16_t tagId);
     void Save(TMemoryStream& picture, const std::string& subfolder);
-    void MakeFolder(const std::string& folder);
+    const TFolderHandle& OutputFolder();
+    const TFolderHandle& FolderFor(const std::string& subfolder);
 
     std::string targetFolder_;
     uint8_t sourceFilter_;
     uint8_t sortMode_;
     std::atomic<int32_t>& restoredCount_;
     TExifData exif_;  // one container for the whole run
-    std::set<std::string> CreatedSubfolders;
+    const TFolderHandle* outputFolder_;      // the judged folder, or ownFolder_
+    TFolderHandle ownFolder_;                // opened here when none was given
+    std::string openSubfolder_;              // the date folder dateFolder_ holds open
+    TFolderHandle dateFolder_;
     std::set<std::string> numberedFolders_;  // folders whose existing numbers were looked at
     uint64_t nextFileNumber_ = 1;            // runs on across folders; not the count shown
 };

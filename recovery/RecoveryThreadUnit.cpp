@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Privilege.h"
 #include "platform/RawDevice.h"
+#include "platform/FolderPath.h"
 #include "platform/Shell.h"
 #include "recovery/JpegCarver.h"
 #include "recovery/PictureSaver.h"
@@ -49,7 +50,7 @@ void TRecoveryThread::ScanVolume() {
     Scan.SetUp(*RawVolume.Handle, RawVolume.Geometry, ChunkSizeOverride, &AbortRequested);
 
     TMemoryStream pictureStream;
-    TPictureSaver saver(TargetFolder, SourceFilter, SortMode, RestoredCount);
+    TPictureSaver saver(TargetFolder, SourceFilter, SortMode, RestoredCount, &TargetFolderHandle);
     TJpegCarver carver(Scan, pictureStream, AbortRequested,
                        [&saver](TMemoryStream& picture) { saver.HandlePicture(picture); });
     carver.MaxPictureSize = MaxPictureSize;
@@ -60,10 +61,18 @@ void TRecoveryThread::ScanVolume() {
 // pulled plug or a pulled stick would lose. A run that saved nothing has
 // nothing to wait for.
 void TRecoveryThread::FlushSavedPictures() {
-    if (AbortRequested || RestoredCount.load() == 0 || TargetFolder.empty()) return;
+    if (AbortRequested || RestoredCount.load() == 0) return;
+    if (TargetFolderHandle.Valid()) {
+        FlushFileSystem(TargetFolderHandle);
+        return;
+    }
+    if (TargetFolder.empty()) return;
     std::string folder = TargetFolder;
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    FlushFileSystem(folder);
+    std::string problem;
+    const auto resolved = ResolveFolderPath(folder, problem);
+    if (!resolved) throw Exception("Cannot write \"" + folder + "\" to its disk: " + problem);
+    FlushFileSystem(TFolderHandle::Open(*resolved));
 }
 
 void TRecoveryThread::ReportOpenFailure(uint8_t openResult) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/Thread.h"
+#include "platform/FolderHandle.h"
 #include "recovery/JpegCarver.h"
 #include "recovery/RawVolume.h"
 #include "recovery/RecoveryWindow.h"
@@ -23,7 +24,11 @@ public:
     // Set before Start.
     std::string SourcePath;         // block device, partition, loop device or image file
     uint32_t ImageSectorSize = 512; // sector size assumed for an image file
-    std::string TargetFolder;       // ends in "/"
+    std::string TargetFolder;       // ends in "/"; shown and opened in the file manager
+    // The output folder as the front end judged and opened it: every picture
+    // is written into it, whatever its path leads to meanwhile. When it is
+    // not open, the worker makes and opens TargetFolder itself.
+    TFolderHandle TargetFolderHandle;
     std::atomic<bool> ShutdownWhenDone{false};
     uint8_t SourceFilter = 1;       // 1 any, 2 camera, 4 software (bits)
     uint8_t SortMode = 0;           // 0 none, 1 day, 2 month, 3 year

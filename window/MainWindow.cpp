@@ -13,10 +13,13 @@
 #include "i18n/Placeholders.h"
 #include "i18n/TranslateText.h"
 #include "platform/DriveIdentity.h"
+#include "platform/FolderHandle.h"
+#include "platform/FolderPath.h"
 #include "platform/Privilege.h"
 #include "platform/ProgramFile.h"
 #include "platform/SettingsLocation.h"
 #include "platform/Shell.h"
+#include "recovery/PictureSaver.h"
 #include "recovery/TimeRemaining.h"
 #include "window/ApplyCaptions.h"
 #include "window/CaptionDump.h"
@@ -386,7 +389,40 @@ TRecoveryThread* TMainWindow::CreateRecoveryThread() {
     return worker;
 }
 
+// The chosen folder is opened here and handed to the worker open, judged
+// once more as it is opened: a folder swapped for a link after the choice
+// changes nothing. One whose pictures' paths would be too long is refused
+// now rather than halfway through the scan.
+std::optional<TFolderHandle> TMainWindow::OpenOutputFolder(const TDriveEntry& drive, const std::string& folder) {
+    std::string problem;
+    const auto resolved = ResolveFolderPath(folder, problem);
+    const int sortIndex = Control("grpSort").ItemIndex();  // none chosen: StartRecovery picks 2
+    const auto sortMode = static_cast<uint8_t>(sortIndex < 0 ? 2 : sortIndex);
+    if (resolved) problem = TPictureSaver::PathLengthProblem(*resolved, sortMode);
+    if (problem.empty()) {
+        try {
+            bool onDrive = false;
+            TFolderHandle opened = OpenJudgedFolder(
+                *resolved, [&](const std::string& existing) { return FolderIsOnScannedDrive(existing, drive); },
+                onDrive);
+            if (!onDrive) return opened;
+            MessageBox(TranslateText("Please select a folder on a different drive!") + "\r\n" +
+                           TranslateText("You can't save the files to the same drive they get recovered from."),
+                       TranslateText("Important notice."), TMessageButtons::mbOK);
+            return std::nullopt;
+        } catch (const std::exception& e) {
+            problem = e.what();
+        }
+    }
+    MessageBox("\"" + folder + "\": " + problem + "\r\n" +
+                   TranslateText("Select a folder to save the restored images."),
+               TranslateText("Important notice."), TMessageButtons::mbOK);
+    return std::nullopt;
+}
+
 void TMainWindow::StartRecovery(const TDriveEntry& drive, const std::string& folder) {
+    auto opened = OpenOutputFolder(drive, folder);
+    if (!opened) return;
     IControl& button = Control("btnRecover");
     button.SetEnabled(false);
     TickBusy = false;
@@ -395,6 +431,7 @@ void TMainWindow::StartRecovery(const TDriveEntry& drive, const std::string& fol
     RecoveryThread = worker;
     worker->SourcePath = drive.DevicePath;
     worker->TargetFolder = folder + "/";
+    worker->TargetFolderHandle = std::move(*opened);
     worker->ShutdownWhenDone = Control("chkShutdown").Checked();
     uint8_t filter = 1;
     if (Control("chkCam").Checked()) filter = 2;

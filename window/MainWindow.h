@@ -201,6 +201,7 @@ private:
 
     void RunStartupSteps();
     std::optional<std::string> AskForOutputFolder(const TDriveEntry& drive);
+    std::optional<TFolderHandle> OpenOutputFolder(const TDriveEntry& drive, const std::string& folder);
     void StartRecovery(const TDriveEntry& drive, const std::string& folder);
     void OnWorkerEnded();
     void ShowDriveItems(int selected);

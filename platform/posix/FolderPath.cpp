@@ -1,5 +1,6 @@
 #include "platform/FolderPath.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -87,6 +88,9 @@ std::optional<std::string> ResolveFolderPath(const std::string& folder, std::str
     }
     return done.string();
 }
+
+// PATH_MAX counts the closing zero byte.
+bool PathFitsSystemLimit(const std::string& path, bool) { return path.size() < PATH_MAX; }
 
 int MakeFolders(const std::string& folder) {
     std::error_code ec;

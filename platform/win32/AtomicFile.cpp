@@ -89,9 +89,8 @@ bool ReserveThenRename(const std::string& temporary, const std::string& path) {
     return true;
 }
 
-}  // namespace
 
-bool NameWithoutReplacing(const std::string& temporary, const std::string& path, TNoReplaceMethod method) {
+bool NameByPath(const std::string& temporary, const std::string& path, TNoReplaceMethod method) {
     switch (method) {
         case TNoReplaceMethod::nrRename: return RenameNoReplace(temporary, path);
         case TNoReplaceMethod::nrLink: return LinkThenUnlink(temporary, path);
@@ -100,8 +99,16 @@ bool NameWithoutReplacing(const std::string& temporary, const std::string& path,
     return false;
 }
 
-bool WriteNewFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
+// Before each create or rename by path: the path must still lead to the
+// open folder, or the file would land wherever it leads now.
+void CheckFolderStays(const TFolderHandle* folder) {
+    if (folder != nullptr && !folder->IsFolderAt(folder->Path()))
+        throw Exception("The folder \"" + folder->Path() + "\" was moved or replaced; no picture is written there");
+}
+
+bool WriteNew(const TFolderHandle* folder, const std::string& path, const uint8_t* data, size_t size) {
     if (GetFileAttributesW(WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;  // the naming decides
+    CheckFolderStays(folder);
     std::string temporary;
     const HANDLE file = CreateTemporary(path, temporary);
     if (file == INVALID_HANDLE_VALUE) throw EOSError(LastError(), "Cannot create a temporary file for \"" + path + "\"");
@@ -115,11 +122,17 @@ bool WriteNewFileAtomically(const std::string& path, const uint8_t* data, size_t
         Fail(error, temporary, path);
     }
     if (!CloseHandle(file)) Fail(LastError(), temporary, path);
+    try {
+        CheckFolderStays(folder);
+    } catch (const Exception&) {
+        DeleteFileW(WideFromUtf8(temporary).c_str());
+        throw;
+    }
 
     for (const TNoReplaceMethod method :
          {TNoReplaceMethod::nrRename, TNoReplaceMethod::nrLink, TNoReplaceMethod::nrReserve}) {
         try {
-            if (NameWithoutReplacing(temporary, path, method)) return true;
+            if (NameByPath(temporary, path, method)) return true;
             DeleteFileW(WideFromUtf8(temporary).c_str());
             return false;
         } catch (const EOSError& e) {
@@ -127,6 +140,45 @@ bool WriteNewFileAtomically(const std::string& path, const uint8_t* data, size_t
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool NameWithoutReplacing(const TFolderHandle& folder, const std::string& temporary, const std::string& name,
+                          TNoReplaceMethod method) {
+    CheckFolderStays(&folder);
+    return NameByPath(folder.Path() + temporary, folder.Path() + name, method);
+}
+
+bool WriteNewFileAtomically(const TFolderHandle& folder, const std::string& name, const uint8_t* data, size_t size) {
+    if (name.empty() || name.find_first_of("\\/:") != std::string::npos)
+        throw EOSError(ERROR_INVALID_NAME, "Cannot write \"" + folder.Path() + name + "\"");
+    return WriteNew(&folder, folder.Path() + name, data, size);
+}
+
+bool WriteNewFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
+    return WriteNew(nullptr, path, data, size);
+}
+
+void CheckFileCanBeCreated(const TFolderHandle& folder) {
+    CheckFolderStays(&folder);
+    CheckFileCanBeCreated(folder.Path());
+}
+
+int RemoveStaleTemporaryFiles(const TFolderHandle& folder) {
+    int removed = 0;
+    for (const std::string& name : folder.EntryNames()) {
+        const auto owner = TemporaryFileOwner(name);
+        if (!owner || ProcessIsRunning(*owner)) continue;
+        CheckFolderStays(&folder);
+        const std::wstring path = WideFromUtf8(folder.Path() + name);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+            continue;
+        if (DeleteFileW(path.c_str())) ++removed;
+    }
+    return removed;
 }
 
 void CheckFileCanBeCreated(const std::string& folder) {
@@ -139,7 +191,8 @@ void CheckFileCanBeCreated(const std::string& folder) {
     DeleteFileW(WideFromUtf8(temporary).c_str());
 }
 
-void FlushFileSystem(const std::string& folder) {
+void FlushFileSystem(const TFolderHandle& opened) {
+    const std::string folder = opened.Path();
     // Every picture was flushed before it got its name. What the volume may
     // still hold back are the names themselves; flushing the whole volume
     // needs administrator rights, so it is done where the program has them

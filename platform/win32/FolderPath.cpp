@@ -100,6 +100,13 @@ std::optional<std::string> ResolveFolderPath(const std::string& given, std::stri
     return text;
 }
 
+// Paths go to the system as they are, without "\\?\", so the old limit
+// holds: MAX_PATH with the closing zero, and for a folder to be made room
+// left for an 8.3 name in it.
+bool PathFitsSystemLimit(const std::string& path, bool isFolder) {
+    return WideFromUtf8(path).size() < (isFolder ? MAX_PATH - 12 : MAX_PATH);
+}
+
 int MakeFolders(const std::string& folder) {
     // The standard library's version speaks errno here; the system's own
     // error is wanted, as everywhere else.

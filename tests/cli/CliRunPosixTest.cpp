@@ -184,3 +184,63 @@ TEST_F(CliRun, ALetterThatNowNamesAnotherDriveThanListedIsRefused) {
         << r.Stderr;
     EXPECT_FALSE(fs::exists(dir / "out"));
 }
+
+TEST_F(CliRun, PathsTooLongForTheSystemAreRefusedBeforeTheScan) {
+    std::mt19937_64 rng(4);
+    const std::string image =
+        WriteImage("card.img", Concat({QuietBytes(1000, rng), MakeJpeg(TStartSegment::Exif, 5000, rng)}));
+    // The folder fits, and so does "n.jpg" in it; a date folder's temporary names do not.
+    fs::path deep = dir;
+    while (4045 - deep.string().size() - 1 > 200) deep /= std::string(150, 'd');
+    deep /= std::string(4045 - deep.string().size() - 1, 'e');
+    ASSERT_EQ(deep.string().size(), 4045u);
+    fs::create_directories(deep.parent_path());  // the folder itself is still to be made: nothing may make it
+    const TProgramResult r = RunProgram({kCli, "--sort=day", image, deep.string()});
+    EXPECT_EQ(r.ExitStatus, 2) << r.Stdout << r.Stderr;
+    EXPECT_EQ(r.Stdout, "");
+    EXPECT_NE(r.Stderr.find("': the paths of the pictures in it would be longer than the system allows"),
+              std::string::npos)
+        << r.Stderr;
+    EXPECT_FALSE(fs::exists(deep));
+    // Without date folders the same folder takes the pictures.
+    const TProgramResult flat = RunProgram({kCli, image, deep.string()});
+    EXPECT_EQ(flat.ExitStatus, 0) << flat.Stderr;
+    EXPECT_TRUE(fs::exists(deep / "1.jpg"));
+}
+
+TEST_F(CliRun, ADateFolderThatLinksElsewhereEndsTheRunWithoutWritingThere) {
+    std::mt19937_64 rng(6);
+    const std::string image = WriteImage(
+        "card.img", Concat({QuietBytes(1000, rng), MakeExifJpeg({"Canon", "", "2014:05:17 10:11:12"}, rng),
+                            QuietBytes(1000, rng), MakeExifJpeg({"Canon", "", "2015:01:02 03:04:05"}, rng)}));
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "out" / "2015-01-02");
+    const TProgramResult r = RunProgram({kCli, "--sort=day", image, (dir / "out").string()});
+    EXPECT_EQ(r.ExitStatus, 3) << r.Stderr;
+    EXPECT_EQ(Text(r.Stdout), "Recovery failed: The folder \"" + (dir / "out" / "2015-01-02").string() +
+                                  "\" is a symbolic link; no picture is written there\nPictures restored: 1\n");
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "2014-05-17" / "1.jpg"));
+}
+
+TEST_F(CliRun, AKilledRunsTemporaryFileIsRemovedByTheNextRun) {
+    std::mt19937_64 rng(8);
+    const std::string image =
+        WriteImage("card.img", Concat({QuietBytes(1000, rng), MakeJpeg(TStartSegment::Exif, 5000, rng)}));
+    // The id of a process that has ended, as a killed run's is.
+    const TRunningProgram ended = StartProgram({"/bin/true"});
+    WaitProgram(ended);
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    const std::string deadLeftover = ".7.jpg." + std::to_string(ended.Pid) + ".part";
+    const std::string liveRuns = ".8.jpg." + std::to_string(getpid()) + ".part";
+    const std::string usersFile = ".notes.jpg." + std::to_string(ended.Pid) + ".part";
+    for (const std::string& name : {deadLeftover, liveRuns, usersFile}) std::ofstream(out / name) << "bytes";
+
+    const TProgramResult r = RunProgram({kCli, image, out.string()});
+    EXPECT_EQ(r.ExitStatus, 0) << r.Stderr;
+    EXPECT_FALSE(fs::exists(out / deadLeftover));
+    EXPECT_TRUE(fs::exists(out / liveRuns)) << "a run still going on keeps its file";
+    EXPECT_TRUE(fs::exists(out / usersFile));
+}

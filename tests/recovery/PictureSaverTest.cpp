@@ -24,12 +24,14 @@ std::vector<std::string> SaveAll(const std::vector<TBytes>& pictures, uint8_t fi
     const fs::path target = fs::path(::testing::TempDir()) / ("orvella_saver_" + std::to_string(getpid()));
     fs::remove_all(target);
     std::atomic<int32_t> count{0};
-    TPictureSaver saver(target.string() + "/", filter, sort, count);
-    TMemoryStream stream;
-    for (const TBytes& p : pictures) {
-        stream.LoadFromBytes(p.data(), p.size());
-        stream.Seek(0, TSeekOrigin::soEnd);
-        saver.HandlePicture(stream);
+    {  // the saver holds its folders open, and Windows removes no open folder
+        TPictureSaver saver(target.string() + "/", filter, sort, count);
+        TMemoryStream stream;
+        for (const TBytes& p : pictures) {
+            stream.LoadFromBytes(p.data(), p.size());
+            stream.Seek(0, TSeekOrigin::soEnd);
+            saver.HandlePicture(stream);
+        }
     }
     std::vector<std::string> files;
     if (fs::exists(target))

@@ -5,78 +5,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "TestWorker.h"
 #include "platform/Privilege.h"
-#include "recovery/RecoveryThreadUnit.h"
 #include "support/JpegBuilder.h"
-#include "support/MemoryDevice.h"
 
 using namespace orvella;
 using namespace orvella::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Records what the worker tells the front end, in order.
-class TRecordingWindow : public IRecoveryWindow {
-public:
-    std::vector<std::string> Events;
-    std::vector<int> Positions;
-    std::string Detail;
-    uint64_t Unreadable = 0;
-    std::function<void()> OnProgress;
-
-    void StartTimer() override { Events.push_back("StartTimer"); }
-    void StopTimer() override { Events.push_back("StopTimer"); }
-    void UpdateRecoveryStatus(const std::string& text, const std::string& detail) override {
-        Events.push_back(text);
-        if (!detail.empty()) Detail = detail;
-    }
-    void ResetRecoverButton() override { Events.push_back("ResetRecoverButton"); }
-    void SetProgress(int position, long double) override {
-        Positions.push_back(position);
-        if (OnProgress) OnProgress();
-    }
-    void SetRecoveryRunning(bool running) override { Events.push_back(running ? "running" : "stopped"); }
-    void ReportUnreadableSectors(uint64_t count) override { Unreadable = count; }
-    void ShowNotice(const std::string& caption, const std::string& text, const std::string&) override {
-        Events.push_back("notice: " + caption + " " + text);
-    }
-};
-
-// A worker over an in-memory volume (or a given open result).
-class TTestRecoveryThread : public TRecoveryThread {
-public:
-    TTestRecoveryThread(IRecoveryWindow& window, TMemoryDevice* device, uint8_t openResult = orOpened,
-                        int openError = 0)
-        : TRecoveryThread(true, window), device_(device), openResult_(openResult), openError_(openError) {
-        SourcePath = "memory";
-        OpenFolderWhenDone = false;
-    }
-
-protected:
-    uint8_t OpenVolume() override {
-        if (openResult_ != orOpened) {
-            RawVolume.OpenError = openError_;
-            return openResult_;
-        }
-        struct TBorrowed : IRawDevice {
-            explicit TBorrowed(TMemoryDevice& d) : d(d) {}
-            bool GetGeometry(DISK_GEOMETRY& g) override { return d.GetGeometry(g); }
-            int64_t ReadAt(uint64_t o, uint8_t* b, size_t n, int& e) override { return d.ReadAt(o, b, n, e); }
-            uint32_t SectorSize() override { return d.SectorSize(); }
-            bool QueryCurrentSize(uint64_t& size, int& e) override { return d.QueryCurrentSize(size, e); }
-            TMemoryDevice& d;
-        };
-        RawVolume.Handle = std::make_unique<TBorrowed>(*device_);
-        RawVolume.Handle->GetGeometry(RawVolume.Geometry);
-        return orOpened;
-    }
-
-private:
-    TMemoryDevice* device_;
-    uint8_t openResult_;
-    int openError_;
-};
 
 constexpr int32_t kChunk = 528 * 512;
 
@@ -191,28 +128,33 @@ TEST_F(TRunFixture, CancelDropsThePictureInProgressAndReportsAbort) {
 TEST_F(TRunFixture, AWriteErrorEndsTheRunAsAFailureAndKeepsWhatWasSaved) {
     TMemoryDevice device(volume);
     TTestRecoveryThread worker(window, &device);
-    // Once the first picture is saved, the output folder goes and a file takes its place.
-    const fs::path moved = target.string() + ".moved";
+    // Once the first picture is saved, it is taken aside and the output
+    // folder removed under the open scan: nothing more can be made in it.
+    const fs::path kept = target.string() + ".kept";
+    bool removed = false;
     window.OnProgress = [&] {
         if (window.Positions.size() != 3) return;
-        fs::rename(target, moved);
-        std::ofstream(target) << "in the way";
+        fs::create_directories(kept);
+        fs::rename(target / "1.jpg", kept / "1.jpg");
+        std::error_code ec;
+        removed = fs::remove(target, ec);
+        if (removed) std::ofstream(target) << "in the way";
     };
     Run(worker);
-    TBytes first;
-    {
-        std::ifstream in(moved / "1.jpg", std::ios::binary);
-        first.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const bool onlyTheFirst = fs::directory_iterator(moved)->path().filename() == "1.jpg" &&
-                              std::distance(fs::directory_iterator(moved), fs::directory_iterator()) == 1;
-    fs::remove_all(moved);
+    const TBytes first = [&] {
+        std::ifstream in(kept / "1.jpg", std::ios::binary);
+        return TBytes(std::istreambuf_iterator<char>(in), {});
+    }();
+    fs::remove_all(kept);
+    if (!removed) GTEST_SKIP() << "this system keeps a folder that a program holds open from being removed";
 
     EXPECT_EQ(worker.RestoredCount.load(), 1);
     EXPECT_EQ(first, pictures[0]);
-    EXPECT_TRUE(onlyTheFirst) << "no half-written file is left";
+    std::string inTheWay;
+    std::getline(std::ifstream(target), inTheWay);
+    EXPECT_EQ(inTheWay, "in the way") << "nothing is written through the path once the folder is gone";
     EXPECT_EQ(window.Events[window.Events.size() - 3], "Recovery failed");
-    EXPECT_NE(window.Detail.find("Cannot create the folder"), std::string::npos) << window.Detail;
+    EXPECT_NE(window.Detail.find("Cannot create a temporary file for"), std::string::npos) << window.Detail;
     EXPECT_NE(worker.FatalException(), nullptr);
 }
 

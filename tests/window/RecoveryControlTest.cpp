@@ -235,3 +235,30 @@ TEST_F(RecoveryFixture, ALanguagePickedDuringAScanKeepsTheCancelRoleAndTheStatus
     EXPECT_EQ(C("lblStatus").caption, " Vorgang abgebrochen. ");
     SetStringsTable({});
 }
+
+TEST_F(RecoveryFixture, AFolderThatCannotTakeTheScansPicturesIsRefusedBeforeTheScan) {
+    std::ofstream(dir / "a-file") << "x";
+    // A folder the system takes, whose date folders' temporary names it does not.
+    fs::path deep = dir;
+    while (4060 - deep.string().size() - 1 > 200) deep /= std::string(150, 'd');
+    deep /= std::string(4060 - deep.string().size() - 1, 'e');
+    const struct {
+        std::string folder, textHas;
+    } rows[] = {
+        {deep.string(), "the paths of the pictures in it would be longer than the system allows"},
+        {(dir / "a-file" / "out").string(), "is not a folder"},
+    };
+    for (const auto& row : rows) {
+        form->MessageBoxes.clear();
+        form->FolderAnswers = {row.folder};
+        form->btnRecoverOnClick();
+        EXPECT_EQ(form->WorkersCreated, 0) << row.folder;
+        ASSERT_EQ(form->MessageBoxes.size(), 1u) << row.folder;
+        EXPECT_NE(form->MessageBoxes[0].Text.find(row.textHas), std::string::npos) << row.textHas;
+        EXPECT_EQ(form->MessageBoxes[0].Buttons, TMessageButtons::mbOK);
+        EXPECT_EQ(C("btnRecover").caption, "Find my Pictures");
+        EXPECT_TRUE(C("btnRecover").enabled);
+    }
+    std::error_code ec;
+    EXPECT_FALSE(fs::exists(deep, ec)) << "nothing was made for a refused folder";
+}
