@@ -177,7 +177,9 @@ TEST(WinInetClient, ABodyPastTheBoundStopsTheTransfer) {
         EXPECT_EQ(fetch.Complete, c.complete) << c.path << " " << c.bound;
         EXPECT_EQ(fetch.Head.PastBound, !c.complete) << c.path << " " << c.bound;
         EXPECT_LE(fetch.Body.size(), c.received) << c.path << " " << c.bound;
-        if (c.complete) EXPECT_TRUE(fetch.Body == big) << c.path;
+        if (c.complete) {
+            EXPECT_TRUE(fetch.Body == big) << c.path;
+        }
     }
 }
 
