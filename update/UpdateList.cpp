@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "base/TextCase.h"
+
 namespace orvella {
 
 namespace {
@@ -33,18 +35,10 @@ bool IsUnsafeCharacter(unsigned char c) {
     return kUnsafe.find(static_cast<char>(c)) != std::string::npos;
 }
 
-std::string LowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The installation scripts lie in the program's folder under these names
 // and remove themselves at the end: a file of the same name would replace
 // the running script and then be deleted by it. Windows ignores letter case.
-bool IsScriptName(const std::string& name) {
-    const std::string lower = LowerCase(name);
-    return lower == "updater.sh" || lower == "updater.bat";
-}
+bool IsScriptName(const std::string& name) { return SameText(name, "updater.sh") || SameText(name, "updater.bat"); }
 
 }  // namespace
 
