@@ -21,11 +21,22 @@ struct THttpRequest {
     long ConnectTimeoutSeconds = 5;
     // A transfer that delivers nothing for this long is given up.
     long StallTimeoutSeconds = 30;
+    // The whole transfer, from the connection to the body's last byte, is
+    // given up after this long, however steadily bytes come in; 0: no
+    // deadline. Without it a server that trickles its answer decides when
+    // the transfer ends.
+    long DeadlineSeconds = 60;
+    // The most the body may hold; -1: no bound. An answer that announces a
+    // longer body is given up before its body, and the transfer stops as
+    // soon as a byte beyond the bound arrives, which never reaches the
+    // receiver.
+    int64_t MaxBodyBytes = -1;
 };
 
 struct THttpAnswerHead {
     long Status = 0;             // the final answer's status, after redirects
     int64_t ContentLength = -1;  // -1 when the answer carries none (chunked, for one)
+    bool PastBound = false;      // the body, announced or received, went past MaxBodyBytes
 };
 
 // The body comes in pieces of at most this many bytes.
@@ -39,7 +50,7 @@ struct THttpReceiver {
 };
 
 // Fetches request.Address. Answers true when the transfer ran to its end
-// without an error or a stop by the receiver. An answer with an empty body
+// without an error, a stop by the receiver, the deadline or the bound. An answer with an empty body
 // reaches neither callback; its head is given back through head.
 bool HttpGet(const THttpRequest& request, const THttpReceiver& receiver, THttpAnswerHead& head);
 

@@ -3,7 +3,8 @@
 # tools/make-update and a key made for this run only, served on 127.0.0.1,
 # is fetched, proved and installed by the real updater.bat, which wine's
 # command interpreter runs hidden once the program has ended; tampered
-# updates are refused and leave the program folder as it was.
+# updates and an older signed release served again are refused and leave the
+# program folder as it was, and a server without an update list says so.
 #
 #   scripts/windows-update-check.sh [BUILD_DIR]     (default: build-windows)
 #
@@ -17,7 +18,9 @@ build="$(cd "${1:-$root/build-windows}" && pwd)"
 trial="$build/tests/update/orvella-update-trial.exe"
 oldVersion=1.5.0.16
 newVersion=1.5.0.17
+olderVersion=1.5.0.10
 notInstalled="The update could not be verified and was not installed."
+noUpdate="No update available"
 
 for tool in wine wineserver minisign python3; do
     command -v "$tool" >/dev/null || { echo "windows-update-check: $tool is not installed" >&2; exit 1; }
@@ -80,11 +83,11 @@ cp "$trial" "$release/orvella-update-trial.exe"
 printf '\nnew build %s\n' "$newVersion" >> "$release/orvella-update-trial.exe"
 printf 'notes of %s\r\n' "$newVersion" > "$release/notes.txt"
 
-# publish NAME [KEY]: the update, signed, at $origin/NAME/.
+# publish NAME [KEY [VERSION]]: the update, signed, at $origin/NAME/.
 publish() {
     local key="${2:-$work/key.sec}"
     "$root/tools/make-update" -s "$key" -r orvella-update-trial.exe \
-        "$newVersion" "$origin$1/" "$release" "$served/$1" >/dev/null
+        "${3:-$newVersion}" "$origin$1/" "$release" "$served/$1" >/dev/null
 }
 
 # A program folder with a blank and letters beyond ASCII in its name,
@@ -163,6 +166,24 @@ publish stranger "$work/stranger.sec"
 runUpdate stranger
 check "the program goes on (exit status 1, was $status)" [ "$status" -eq 1 ]
 leftAsItWas stranger
+
+echo "== an older signed release served again is refused"
+freshProgramFolder replayed
+publish replayed "$work/key.sec" "$olderVersion"
+printf '%s\r\n' "$newVersion" > "$served/replayed/files/orv/version.txt"
+runUpdate replayed
+check "the program goes on (exit status 1, was $status)" [ "$status" -eq 1 ]
+leftAsItWas replayed
+
+echo "== a server without update.ini offers no update"
+freshProgramFolder no-list
+publish no-list
+rm "$served/no-list/files/orv/update.ini"
+runUpdate no-list
+check "the program goes on (exit status 1, was $status)" [ "$status" -eq 1 ]
+check "the program said there is no update" grep -qF "$noUpdate" "$work/no-list.out"
+check "the program file is the old one" cmp -s "$trial" "$program/orvella-update-trial.exe"
+check "version.txt is gone" absent "$program/version.txt"
 
 if [ "$failures" -ne 0 ]; then
     echo "windows-update-check: $failures check(s) failed"

@@ -2,11 +2,11 @@
 
 #include <sodium.h>
 
-#include <cctype>
 #include <cstdio>
 #include <memory>
 
 #include "base/SystemFile.h"
+#include "base/TextCase.h"
 
 namespace orvella {
 
@@ -21,11 +21,6 @@ std::string ToHex(const uint8_t* bytes, size_t count) {
         hex.push_back(kDigits[bytes[i] & 0x0F]);
     }
     return hex;
-}
-
-std::string LowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 struct TFileCloser {

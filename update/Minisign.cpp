@@ -81,7 +81,9 @@ bool ParseMinisignPublicKey(const std::string& base64Line, TMinisignKey& key) {
     return true;
 }
 
-bool VerifyMinisign(const TMinisignKey& key, const std::string& data, const std::string& signatureText) {
+bool VerifyMinisign(const TMinisignKey& key, const std::string& data, const std::string& signatureText,
+                    std::string* trustedComment) {
+    if (trustedComment != nullptr) trustedComment->clear();
     if (!SodiumReady()) return false;
     TSignatureLines lines;
     if (!SplitSignatureFile(signatureText, lines)) return false;
@@ -108,7 +110,9 @@ bool VerifyMinisign(const TMinisignKey& key, const std::string& data, const std:
     if (!DecodeBase64(lines.GlobalSignature, globalSignature, sizeof globalSignature)) return false;
     std::vector<uint8_t> commented(signature, signature + kSignatureSize);
     commented.insert(commented.end(), lines.TrustedComment.begin(), lines.TrustedComment.end());
-    return VerifyDetached(globalSignature, commented.data(), commented.size(), key);
+    if (!VerifyDetached(globalSignature, commented.data(), commented.size(), key)) return false;
+    if (trustedComment != nullptr) *trustedComment = lines.TrustedComment;
+    return true;
 }
 
 }  // namespace orvella

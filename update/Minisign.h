@@ -24,7 +24,10 @@ struct TMinisignKey {
 bool ParseMinisignPublicKey(const std::string& base64Line, TMinisignKey& key);
 
 // Whether signatureText (the whole of a .minisig file) is a valid signature
-// of data made with key's secret half, trusted comment included.
-bool VerifyMinisign(const TMinisignKey& key, const std::string& data, const std::string& signatureText);
+// of data made with key's secret half, trusted comment included. When it is,
+// and trustedComment is given, that receives the comment (the text after
+// "trusted comment: "); it stays empty otherwise.
+bool VerifyMinisign(const TMinisignKey& key, const std::string& data, const std::string& signatureText,
+                    std::string* trustedComment = nullptr);
 
 }  // namespace orvella

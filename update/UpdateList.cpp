@@ -3,6 +3,9 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <optional>
+
+#include "base/TextCase.h"
 
 namespace orvella {
 
@@ -23,12 +26,19 @@ bool ParseSize(const std::string& text, uint64_t& size) {
 }
 
 bool IsUnsafeCharacter(unsigned char c) {
-    if (c < 0x20 || c == 0x7F) return true;
+    // Beyond ASCII a name stands for another file: Windows reads the list in
+    // its ANSI code page, the shell script writes the bytes as they are.
+    if (c < 0x20 || c >= 0x7F) return true;
     // Separators (":" names a drive in a batch script), quotes, wildcards, and
     // what cmd.exe or sh would expand or redirect.
     static const std::string kUnsafe = "/\\:\"'*?%!^&|<>$`";
     return kUnsafe.find(static_cast<char>(c)) != std::string::npos;
 }
+
+// The installation scripts lie in the program's folder under these names
+// and remove themselves at the end: a file of the same name would replace
+// the running script and then be deleted by it. Windows ignores letter case.
+bool IsScriptName(const std::string& name) { return SameText(name, "updater.sh") || SameText(name, "updater.bat"); }
 
 }  // namespace
 
@@ -40,6 +50,9 @@ std::string EntrySectionName(int n) {
 
 bool IsSafeLocalName(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.front() == '-') return false;
+    // Windows drops a trailing dot or blank, so such a name stands for another file.
+    if (name.back() == '.' || name.back() == ' ') return false;
+    if (IsScriptName(name)) return false;
     for (const char c : name)
         if (IsUnsafeCharacter(static_cast<unsigned char>(c))) return false;
     return true;
@@ -60,6 +73,14 @@ bool ReadUpdateEntries(const TMemIniFile& list, int files, std::vector<TUpdateEn
         entries.push_back(std::move(entry));
     }
     return true;
+}
+
+bool IsForwardList(const TMemIniFile& list, const std::string& trustedComment, const TUpdateVersion& announced,
+                   const TUpdateVersion& own) {
+    const std::optional<TUpdateVersion> listed = ParseUpdateVersion(list.ReadString("main", "version", ""));
+    if (!listed) return false;
+    const std::optional<TUpdateVersion> commented = TrustedCommentVersion(trustedComment);
+    return commented && *commented == *listed && *listed == announced && *listed > own;
 }
 
 }  // namespace orvella

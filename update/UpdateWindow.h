@@ -20,6 +20,10 @@ public:
     virtual void SetUpdateProgress(int position) = 0;
     // Ends the program as any close of the window does.
     virtual void TerminateApp() = 0;
+    // Whether a scan is under way (started and not yet ended). An update is
+    // installed only when none is: ending the program would cut it short.
+    // While one runs, the scan owns the status bar and the progress bar.
+    virtual bool ScanRunning() = 0;
 };
 
 }  // namespace orvella

@@ -1,10 +1,13 @@
 #include "update/UpdaterThreadUnit.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "base/AnsiText.h"
 #include "base/Exceptions.h"
@@ -17,11 +20,14 @@
 #include "update/FileProof.h"
 #include "update/Minisign.h"
 #include "update/UpdateScript.h"
+#include "update/UpdateVersion.h"
 
 namespace orvella {
 
 const char* const kUpdateUserAgent = "Mozilla/5.0 (Windows NT 6.3; Win64; x64; Trident/7.0; rv:11.0) like Gecko";
 const char* const kUpdateNotInstalledText = "The update could not be verified and was not installed.";
+const char* const kUpdateNoConnectionText = "No internet connection!";
+const char* const kNoUpdateText = "No update available";
 
 namespace {
 
@@ -29,6 +35,8 @@ constexpr const char* kVersionFile = "version.txt";
 constexpr const char* kListFile = "update.ini";
 constexpr const char* kSignatureFile = "update.ini.minisig";
 constexpr const char* kServerFolder = "files/orv/";
+// A day: a file of some 2.7 GiB at the slowest rate.
+constexpr long kLongestDeadlineSeconds = 24 * 60 * 60;
 
 std::string ReadFileBytes(const std::string& path) {
     TFileStream file(path, TFileMode::fmOpenRead);
@@ -48,6 +56,8 @@ void RemoveFile(const std::string& path) {
     std::error_code ignored;
     std::filesystem::remove(PathFromUtf8(path), ignored);
 }
+
+bool IsSuccess(long status) { return status >= 200 && status <= 299; }
 
 }  // namespace
 
@@ -69,13 +79,28 @@ void TUpdaterThread::Execute() {
 
 void TUpdaterThread::CheckForUpdate() {
     const std::string serverFolder = BaseAddress + kServerFolder;
-    if (DownloadFile(serverFolder + kVersionFile, LocalPath(kVersionFile), kUpdateUserAgent) == 0) return FailurePath();
-    if (ReadTextFile(LocalPath(kVersionFile)) == VersionText) return CurrentPath();
-    if (DownloadFile(serverFolder + kListFile, LocalPath(kListFile), kUpdateUserAgent) == 0) return FailurePath();
+    switch (DownloadFile(serverFolder + kVersionFile, LocalPath(kVersionFile), kVersionFileBound, DeadlineFloorSeconds)) {
+        case TDownloadOutcome::doComplete: break;
+        case TDownloadOutcome::doTooLarge: return NoUpdatePath();
+        default: return FailurePath();
+    }
+    // "echo 1.5.0.17 > version.txt" adds a line end; it names the same version.
+    const auto announced = ParseUpdateVersion(TrimmedVersionText(ReadTextFile(LocalPath(kVersionFile))));
+    if (!announced) return NoUpdatePath();
+    const auto own = ParseUpdateVersion(TrimmedVersionText(VersionText));
+    // Without a version of its own the program cannot tell forward from back.
+    if (!own || *announced <= *own) return CurrentPath();
 
-    std::string listBytes;
-    if (!FetchProvedList(listBytes)) return AbandonPath();
+    switch (DownloadFile(serverFolder + kListFile, LocalPath(kListFile), kListFileBound, DeadlineFloorSeconds)) {
+        case TDownloadOutcome::doComplete: break;
+        case TDownloadOutcome::doRefused: return NoUpdatePath();
+        case TDownloadOutcome::doTooLarge: return AbandonPath();
+        case TDownloadOutcome::doFailed: return FailurePath();
+    }
+    std::string listBytes, trustedComment;
+    if (!FetchProvedList(listBytes, trustedComment)) return AbandonPath();
     const TMemIniFile list = TMemIniFile::FromBytes(listBytes);
+    if (!IsForwardList(list, trustedComment, *announced, *own)) return AbandonPath();
     const int files = list.ReadInteger("main", "files", 0);
     // A list with nothing in it is no reason to end the program.
     if (files <= 0) return CurrentPath();
@@ -88,27 +113,74 @@ void TUpdaterThread::CheckForUpdate() {
     Installing = true;
     for (const TUpdateEntry& entry : entries)
         if (!FetchEntry(entry)) return AbandonPath();
-    if (!StartInstallation(entries)) return AbandonPath();
-    FinishInstallation();
+    InstallWhenNoScanRuns(entries);
 }
 
 // Fetches the list's signature and checks the list against the built-in key.
 // The bytes that were checked are the ones handed back, so nothing can change
-// between the proof and the use.
-bool TUpdaterThread::FetchProvedList(std::string& listBytes) {
+// between the proof and the use; so is the signed trusted comment.
+bool TUpdaterThread::FetchProvedList(std::string& listBytes, std::string& trustedComment) {
     TMinisignKey key;
     if (!ParseMinisignPublicKey(PublicKey, key)) return false;
     const std::string address = BaseAddress + kServerFolder + kSignatureFile;
-    if (DownloadFile(address, LocalPath(kSignatureFile), kUpdateUserAgent) == 0) return false;
+    if (DownloadFile(address, LocalPath(kSignatureFile), kSignatureFileBound, DeadlineFloorSeconds) !=
+        TDownloadOutcome::doComplete)
+        return false;
     listBytes = ReadFileBytes(LocalPath(kListFile));
-    return VerifyMinisign(key, listBytes, ReadFileBytes(LocalPath(kSignatureFile)));
+    return VerifyMinisign(key, listBytes, ReadFileBytes(LocalPath(kSignatureFile)), &trustedComment);
 }
 
 bool TUpdaterThread::FetchEntry(const TUpdateEntry& entry) {
     const std::string path = LocalPath(entry.LocalName + ".up");
     fetchedFiles_.push_back(path);
-    DownloadFile(entry.RemoteFile, path, kUpdateUserAgent);
+    // A byte past the listed size already disproves the file: no need for the rest.
+    if (DownloadFile(entry.RemoteFile, path, entry.Size, DeadlineFor(entry.Size)) != TDownloadOutcome::doComplete)
+        return false;
     return FileMatches(path, entry.Size, entry.Sha256);
+}
+
+long TUpdaterThread::DeadlineFor(uint64_t size) const {
+    const uint64_t extra = size / kSlowestBytesPerSecond;
+    if (extra >= static_cast<uint64_t>(kLongestDeadlineSeconds)) return kLongestDeadlineSeconds;
+    return std::min(kLongestDeadlineSeconds, DeadlineFloorSeconds + static_cast<long>(extra));
+}
+
+// Ending the program in the middle of a scan would cut the scan short, so
+// the installation waits for its end. The last question and the start of
+// the installation are one step on the main thread: no scan can start
+// between them.
+void TUpdaterThread::InstallWhenNoScanRuns(const std::vector<TUpdateEntry>& entries) {
+    for (;;) {
+        bool scanning = true;
+        bool started = false;
+        Synchronize([&] {
+            scanning = window_.ScanRunning();
+            if (scanning) return;
+            try {
+                started = StartInstallation(entries);
+            } catch (...) {
+                started = false;
+            }
+            if (started) FinishInstallation();
+        });
+        if (!scanning) {
+            if (!started) AbandonPath();
+            return;
+        }
+        // The window is closing: leave nothing behind and say nothing.
+        if (!PauseUnlessTerminated()) return RemoveScratchFiles();
+    }
+}
+
+bool TUpdaterThread::PauseUnlessTerminated() {
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(ScanPollMilliseconds);
+    while (!Terminated()) {
+        const auto now = steady_clock::now();
+        if (now >= end) return true;
+        std::this_thread::sleep_for(std::min<steady_clock::duration>(end - now, milliseconds(50)));
+    }
+    return false;
 }
 
 // Writes the script, clears the list away and starts the script. False when
@@ -122,6 +194,7 @@ bool TUpdaterThread::StartInstallation(const std::vector<TUpdateEntry>& entries)
 #endif
     // A script left over from an interrupted update is ours to replace.
     RemoveFile(LocalPath(ScriptName()));
+    scriptWritten_ = true;
     if (!WriteNewFileAtomically(LocalPath(ScriptName()), reinterpret_cast<const uint8_t*>(script.data()), script.size()))
         return false;
     RemoveFile(LocalPath(kListFile));
@@ -129,14 +202,15 @@ bool TUpdaterThread::StartInstallation(const std::vector<TUpdateEntry>& entries)
     return StartScriptHidden(LocalPath(ScriptName()));
 }
 
+// Runs on the main thread, in the step that started the script.
 void TUpdaterThread::FinishInstallation() {
     StatusText = "Restarting";
-    ShowRecoveryStatus(StatusText);
+    window_.UpdateRecoveryStatus(StatusText);
     RemoveFile(LocalPath(kVersionFile));
-    ShowStatus("Update completed");
+    window_.UpdateStatus("Update completed");
     Progress = 0;
-    ShowProgress();
-    Synchronize([this] { window_.TerminateApp(); });
+    window_.SetUpdateProgress(0);
+    window_.TerminateApp();
 }
 
 std::string TUpdaterThread::ScriptName() const {
@@ -148,17 +222,25 @@ std::string TUpdaterThread::ScriptName() const {
 }
 
 void TUpdaterThread::FailurePath() {
+    RemoveScratchFiles();
     ShowStatus("Update completed");
-    StatusText = "No internet connection!";
+    StatusText = kUpdateNoConnectionText;
+    ShowRecoveryStatus(StatusText);
+    Progress = 0;
+    ShowProgress();
+}
+
+void TUpdaterThread::NoUpdatePath() {
+    RemoveScratchFiles();
+    ShowStatus("Update completed");
+    StatusText = kNoUpdateText;
     ShowRecoveryStatus(StatusText);
     Progress = 0;
     ShowProgress();
 }
 
 void TUpdaterThread::CurrentPath() {
-    RemoveFile(LocalPath(kListFile));
-    RemoveFile(LocalPath(kSignatureFile));
-    RemoveFile(LocalPath(kVersionFile));
+    RemoveScratchFiles();
     ShowStatus("Update completed");
     StatusText = "";
     ShowRecoveryStatus(StatusText);
@@ -172,27 +254,29 @@ void TUpdaterThread::AbandonPath() {
     ShowRecoveryStatus(StatusText);
 }
 
+// The script goes only when this run wrote it: one left by the previous
+// update may still be finishing its last lines.
 void TUpdaterThread::RemoveScratchFiles() {
     for (const std::string& path : fetchedFiles_) RemoveFile(path);
     fetchedFiles_.clear();
-    for (const std::string& name : {std::string(kListFile), std::string(kSignatureFile), std::string(kVersionFile), ScriptName()})
-        RemoveFile(LocalPath(name));
+    for (const char* name : {kListFile, kSignatureFile, kVersionFile}) RemoveFile(LocalPath(name));
+    if (scriptWritten_) RemoveFile(LocalPath(ScriptName()));
 }
 
-uint32_t TUpdaterThread::DownloadFile(const std::string& address, const std::string& localPath,
-                                      const std::string& userAgent) {
+TDownloadOutcome TUpdaterThread::DownloadFile(const std::string& address, const std::string& localPath,
+                                              uint64_t maxBytes, long deadlineSeconds) {
     std::unique_ptr<TFileStream> file;
     std::exception_ptr fileError;
     bool created = false;
-    uint32_t contentLength = 0;
+    uint64_t contentLength = 0;
 
     THttpReceiver receiver;
     receiver.OnHead = [&](const THttpAnswerHead& head) {
-        // Only a successful answer with a length counts; an error page is not stored.
-        if (head.Status < 200 || head.Status > 299 || head.ContentLength <= 0 ||
-            head.ContentLength > std::numeric_limits<uint32_t>::max())
+        // Only a successful answer with a length within the bound counts; an
+        // error page is not stored.
+        if (!IsSuccess(head.Status) || head.ContentLength <= 0 || static_cast<uint64_t>(head.ContentLength) > maxBytes)
             return false;
-        contentLength = static_cast<uint32_t>(head.ContentLength);
+        contentLength = static_cast<uint64_t>(head.ContentLength);
         ProgressStep = 100.0L / contentLength;
         Progress = 0;
         if (Installing) ShowProgress();
@@ -219,8 +303,10 @@ uint32_t TUpdaterThread::DownloadFile(const std::string& address, const std::str
 
     THttpRequest request;
     request.Address = address;
-    request.UserAgent = userAgent;
+    request.UserAgent = kUpdateUserAgent;
     request.ConnectTimeoutSeconds = ConnectTimeoutSeconds;
+    request.DeadlineSeconds = deadlineSeconds;
+    request.MaxBodyBytes = static_cast<int64_t>(std::min<uint64_t>(maxBytes, std::numeric_limits<int64_t>::max()));
     THttpAnswerHead head;
     const bool complete = HttpGet(request, receiver, head);
     if (file && !fileError) {
@@ -231,26 +317,33 @@ uint32_t TUpdaterThread::DownloadFile(const std::string& address, const std::str
         }
     }
     file.reset();
-    if (fileError || !complete || contentLength == 0) {
-        if (created) RemoveFile(localPath);
-        if (fileError) std::rethrow_exception(fileError);
-        return 0;
-    }
-    return contentLength;
+    if (!fileError && complete && contentLength != 0) return TDownloadOutcome::doComplete;
+
+    if (created) RemoveFile(localPath);
+    if (fileError) std::rethrow_exception(fileError);
+    if (head.Status != 0 && !IsSuccess(head.Status)) return TDownloadOutcome::doRefused;
+    if (head.PastBound) return TDownloadOutcome::doTooLarge;
+    return TDownloadOutcome::doFailed;
 }
 
 void TUpdaterThread::ShowStatus(const std::string& text) {
-    Synchronize([this, &text] { window_.UpdateStatus(text); });
+    Synchronize([this, &text] {
+        if (!window_.ScanRunning()) window_.UpdateStatus(text);
+    });
 }
 
 void TUpdaterThread::ShowRecoveryStatus(const std::string& text) {
-    Synchronize([this, &text] { window_.UpdateRecoveryStatus(text); });
+    Synchronize([this, &text] {
+        if (!window_.ScanRunning()) window_.UpdateRecoveryStatus(text);
+    });
 }
 
 void TUpdaterThread::ShowProgress() {
     // Ties go to the even neighbour, the default rounding mode.
     const int position = static_cast<int>(std::nearbyint(Progress));
-    Synchronize([this, position] { window_.SetUpdateProgress(position); });
+    Synchronize([this, position] {
+        if (!window_.ScanRunning()) window_.SetUpdateProgress(position);
+    });
 }
 
 }  // namespace orvella

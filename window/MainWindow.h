@@ -100,6 +100,8 @@ public:
     void SetUpdateProgress(int position) override;
     // Ends the message loop; the window then closes as at any close.
     void TerminateApp() override { Quit(); }
+    // From the start of a scan until its worker has ended, a cancelled one too.
+    bool ScanRunning() override { return RecoveryRunning || workerAlive_; }
 
     // --- IRecoveryWindow ---
     void StartTimer() override;

@@ -11,9 +11,12 @@ namespace {
 
 struct TTransfer {
     CURL* Handle = nullptr;
+    const THttpRequest* Request = nullptr;
     const THttpReceiver* Receiver = nullptr;
     THttpAnswerHead Head;
     bool HeadSeen = false;
+    int64_t Received = 0;
+    bool PastBound = false;
 };
 
 THttpAnswerHead ReadHead(CURL* handle) {
@@ -34,6 +37,13 @@ size_t ReceiveBody(char* data, size_t size, size_t count, void* context) {
         transfer.Head = ReadHead(transfer.Handle);
         if (transfer.Receiver->OnHead && !transfer.Receiver->OnHead(transfer.Head)) return CURL_WRITEFUNC_ERROR;
     }
+    // The bound also holds for a body that announced no length (chunked).
+    const int64_t bound = transfer.Request->MaxBodyBytes;
+    if (bound >= 0 && (bytes > static_cast<uint64_t>(bound) || transfer.Received > bound - static_cast<int64_t>(bytes))) {
+        transfer.PastBound = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    transfer.Received += static_cast<int64_t>(bytes);
     if (transfer.Receiver->OnData &&
         !transfer.Receiver->OnData(reinterpret_cast<const uint8_t*>(data), bytes))
         return CURL_WRITEFUNC_ERROR;
@@ -66,6 +76,7 @@ bool HttpGet(const THttpRequest& request, const THttpReceiver& receiver, THttpAn
 
     TTransfer transfer;
     transfer.Handle = h;
+    transfer.Request = &request;
     transfer.Receiver = &receiver;
 
     curl_easy_setopt(h, CURLOPT_URL, request.Address.c_str());
@@ -80,6 +91,10 @@ bool HttpGet(const THttpRequest& request, const THttpReceiver& receiver, THttpAn
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, request.ConnectTimeoutSeconds);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, request.StallTimeoutSeconds);
+    if (request.DeadlineSeconds > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, request.DeadlineSeconds);
+    // An announced length beyond the bound ends the transfer before its body.
+    if (request.MaxBodyBytes >= 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.MaxBodyBytes));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // a worker thread must not get SIGALRM
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kHttpReadSize));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveBody);
@@ -87,6 +102,7 @@ bool HttpGet(const THttpRequest& request, const THttpReceiver& receiver, THttpAn
 
     const CURLcode result = curl_easy_perform(h);
     head = transfer.HeadSeen ? transfer.Head : ReadHead(h);
+    head.PastBound = transfer.PastBound || result == CURLE_FILESIZE_EXCEEDED;
     return result == CURLE_OK;
 }
 

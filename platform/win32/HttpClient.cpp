@@ -4,6 +4,7 @@
 #include <wininet.h>
 
 #include <charconv>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -81,16 +82,47 @@ THttpAnswerHead ReadHead(HINTERNET request) {
     return head;
 }
 
+// The request's deadline, counted from the start of HttpGet. WinINet has no
+// such option (and wine ignores its receive timeout), so the read loop asks
+// before every read.
+class TDeadline {
+public:
+    explicit TDeadline(long seconds)
+        : limited_(seconds > 0), end_(std::chrono::steady_clock::now() + std::chrono::seconds(seconds)) {}
+    bool Passed() const { return limited_ && std::chrono::steady_clock::now() >= end_; }
+
+private:
+    bool limited_;
+    std::chrono::steady_clock::time_point end_;
+};
+
 // Hands the body to the receiver piece by piece. False when a read failed,
-// the receiver stopped, or the body ended short of its Content-Length.
-bool ReceiveBody(HINTERNET request, const THttpReceiver& receiver, const THttpAnswerHead& head) {
+// the receiver stopped, the deadline passed, the body went past the
+// request's bound (announced or received), or it ended short of its
+// Content-Length.
+bool ReceiveBody(HINTERNET request, const THttpRequest& settings, const TDeadline& deadline,
+                 const THttpReceiver& receiver, THttpAnswerHead& head) {
+    const int64_t bound = settings.MaxBodyBytes;
+    if (bound >= 0 && head.ContentLength > bound) {
+        head.PastBound = true;
+        return false;
+    }
     std::vector<uint8_t> buffer(kHttpReadSize);
     bool headGiven = false;
     int64_t received = 0;
     for (;;) {
+        if (deadline.Passed()) return false;
+        // Never more than one byte past the bound: that byte is the proof.
+        DWORD wanted = static_cast<DWORD>(buffer.size());
+        if (bound >= 0 && bound - received < static_cast<int64_t>(wanted)) wanted = static_cast<DWORD>(bound - received + 1);
         DWORD count = 0;
-        if (!InternetReadFile(request, buffer.data(), static_cast<DWORD>(buffer.size()), &count)) return false;
+        if (!InternetReadFile(request, buffer.data(), wanted, &count)) return false;
         if (count == 0) break;
+        if (deadline.Passed()) return false;
+        if (bound >= 0 && received > bound - static_cast<int64_t>(count)) {
+            head.PastBound = true;
+            return false;
+        }
         if (!headGiven) {
             headGiven = true;
             if (receiver.OnHead && !receiver.OnHead(head)) return false;
@@ -104,6 +136,7 @@ bool ReceiveBody(HINTERNET request, const THttpReceiver& receiver, const THttpAn
 }  // namespace
 
 bool HttpGet(const THttpRequest& request, const THttpReceiver& receiver, THttpAnswerHead& head) {
+    const TDeadline deadline(request.DeadlineSeconds);
     head = THttpAnswerHead();
     const std::wstring address = WideFromUtf8(request.Address);
     // Another scheme (file:, ftp:) is never fetched.
@@ -122,7 +155,7 @@ bool HttpGet(const THttpRequest& request, const THttpReceiver& receiver, THttpAn
     if (!answer) return false;
     head = ReadHead(answer.get());
     if (!IsHttpAddress(FinalAddress(answer.get()))) return false;
-    return ReceiveBody(answer.get(), receiver, head);
+    return ReceiveBody(answer.get(), request, deadline, receiver, head);
 }
 
 }  // namespace orvella

@@ -67,6 +67,22 @@ TEST(Minisign, TheTrustedCommentIsCheckedToo) {
     EXPECT_TRUE(VerifyMinisign(Key(0), kList, ReplaceLine(signature, "untrusted comment: ", "untrusted comment: x")));
 }
 
+TEST(Minisign, TheSignedTrustedCommentIsHandedOutOnlyWhenEverythingVerifies) {
+    const std::string comment = "orvella update version=1.5.0.17";
+    const std::string signature = SignBytes(TestKeyPair(0), kList, false, comment);
+    std::string seen = "stale";
+    EXPECT_TRUE(VerifyMinisign(Key(0), kList, signature, &seen));
+    EXPECT_EQ(seen, comment);
+    seen = "stale";
+    EXPECT_FALSE(VerifyMinisign(Key(0), kList, ReplaceLine(signature, "trusted comment: ",
+                                                          "trusted comment: orvella update version=1.5.0.99"),
+                                &seen));
+    EXPECT_EQ(seen, "");
+    seen = "stale";
+    EXPECT_FALSE(VerifyMinisign(Key(1), kList, signature, &seen));
+    EXPECT_EQ(seen, "");
+}
+
 TEST(Minisign, CarriageReturnLineEndsAreAccepted) {
     const std::string signature = SignBytes(TestKeyPair(0), kList);
     std::string crlf;

@@ -59,10 +59,11 @@ const TTestKeyPair& TestKeyPair(int which) {
     return pairs[which];
 }
 
-std::string SignFile(const TTestKeyPair& keys, const std::string& file, bool legacy) {
+std::string SignFile(const TTestKeyPair& keys, const std::string& file, bool legacy, const std::string& trustedComment) {
     const std::string signature = file + ".minisig";
     std::vector<std::string> argv = {kMinisign, "-S", "-s", keys.SecretKeyFile, "-x", signature, "-m", file};
     if (legacy) argv.insert(argv.begin() + 2, "-l");
+    if (!trustedComment.empty()) argv.insert(argv.end(), {"-t", trustedComment});
     const TProgramResult signedFile = RunProgram(argv);
     if (signedFile.ExitStatus != 0) throw std::runtime_error("minisign -S failed: " + signedFile.Stderr);
     const std::string text = ReadAll(signature);
@@ -70,11 +71,11 @@ std::string SignFile(const TTestKeyPair& keys, const std::string& file, bool leg
     return text;
 }
 
-std::string SignBytes(const TTestKeyPair& keys, const std::string& bytes, bool legacy) {
+std::string SignBytes(const TTestKeyPair& keys, const std::string& bytes, bool legacy, const std::string& trustedComment) {
     static int counter = 0;
     const fs::path file = KeyFolder() / ("signed" + std::to_string(++counter));
     std::ofstream(file, std::ios::binary) << bytes;
-    const std::string text = SignFile(keys, file.string(), legacy);
+    const std::string text = SignFile(keys, file.string(), legacy, trustedComment);
     fs::remove(file);
     return text;
 }

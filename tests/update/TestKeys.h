@@ -15,10 +15,13 @@ struct TTestKeyPair {
 const TTestKeyPair& TestKeyPair(int which);
 
 // The text of the .minisig that `minisign -S` writes for file; legacy picks
-// the old form that signs the file itself rather than its digest.
-std::string SignFile(const TTestKeyPair& keys, const std::string& file, bool legacy = false);
+// the old form that signs the file itself rather than its digest, and a
+// trustedComment replaces the tool's own ("timestamp:… file:…").
+std::string SignFile(const TTestKeyPair& keys, const std::string& file, bool legacy = false,
+                     const std::string& trustedComment = "");
 
 // The same for bytes, through a scratch file.
-std::string SignBytes(const TTestKeyPair& keys, const std::string& bytes, bool legacy = false);
+std::string SignBytes(const TTestKeyPair& keys, const std::string& bytes, bool legacy = false,
+                      const std::string& trustedComment = "");
 
 }  // namespace orvella::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "update/UpdateList.h"
+#include "update/UpdateVersion.h"
 
 using namespace orvella;
 
@@ -58,6 +59,17 @@ TEST(UpdateList, SafeLocalNames) {
         {"a>b", false},
         {"$(reboot)", false},
         {"a`b`", false},
+        // The installation scripts' own names, as Windows reads them too.
+        {"updater.sh", false},
+        {"UPDATER.BAT", false},
+        {"Updater.Sh", false},
+        {"updater.bat.txt", true},
+        {"old-updater.sh", true},
+        // Names that stand for another file.
+        {"photo\xc3\xa9.exe", false},
+        {"a\x80", false},
+        {"orvella.exe.", false},
+        {"orvella.exe ", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsSafeLocalName(c.name), c.safe) << "\"" << c.name << "\"";
     EXPECT_FALSE(IsSafeLocalName(std::string("a\0b", 3)));
@@ -99,4 +111,35 @@ TEST(UpdateList, AnEntryThatCannotBeInstalledSafelyRefusesTheList) {
     std::vector<TUpdateEntry> entries;
     ASSERT_TRUE(ReadUpdateEntries(List(head + Entry("file02", "a")), 2, entries)) << "the good list";
     for (const auto& c : cases) EXPECT_FALSE(ReadUpdateEntries(List(head + c.second), 2, entries)) << c.name;
+}
+
+TEST(UpdateList, OnlyAListThatNamesAHigherVersionEverywhereGoesForward) {
+    const TUpdateVersion own = *ParseUpdateVersion("1.5.0.16");
+    const TUpdateVersion announced = *ParseUpdateVersion("1.5.0.17");
+    const std::string comment = "orvella update version=1.5.0.17";
+    const struct {
+        const char* name;
+        std::string main;  // [main] lines
+        std::string comment;
+        TUpdateVersion announced;
+        bool forward;
+    } cases[] = {
+        {"the announced version, signed as such", "version=1.5.0.17\n", comment, announced, true},
+        {"the comment in the tool's default form", "version=1.5.0.17\n", "timestamp:1\tfile:update.ini", announced,
+         false},
+        {"no version in the list", "", comment, announced, false},
+        {"a version that does not parse", "version=1.5.0.17a\n", comment, announced, false},
+        {"an older list served again", "version=1.5.0.10\n", "orvella update version=1.5.0.10", announced, false},
+        {"an older list announced as such", "version=1.5.0.10\n", "orvella update version=1.5.0.10",
+         *ParseUpdateVersion("1.5.0.10"), false},
+        {"the program's own version", "version=1.5.0.16\n", "orvella update version=1.5.0.16",
+         *ParseUpdateVersion("1.5.0.16"), false},
+        {"the comment names another version", "version=1.5.0.17\n", "orvella update version=1.5.0.18", announced,
+         false},
+        {"the comment names two versions", "version=1.5.0.17\n", comment + " version=1.5.0.17", announced, false},
+        {"version.txt announced another", "version=1.5.0.18\n", "orvella update version=1.5.0.18", announced, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsForwardList(List("[main]\n" + c.main + "files=0\n"), c.comment, c.announced, own), c.forward)
+            << c.name;
 }

@@ -1,12 +1,15 @@
-// The window's update step: which check it starts, and what the updater's
-// calls do to the window. A scripted updater stands in for the real one.
+// The window's update step: which check it starts, what the updater's calls
+// do to the window, and when the window counts a scan as running (no update
+// is installed then). A scripted updater stands in for the real one.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "FakeForm.h"
 #include "support/TestFolder.h"
@@ -75,6 +78,21 @@ struct UpdateStepFixture : ::testing::Test {
 
 const TUpdateSource kBuild{"https://updates.example/", "RWQkey"};
 
+// A scan worker that waits at the open until the test lets it go.
+class TGatedWorker : public TRecoveryThread {
+public:
+    TGatedWorker(IRecoveryWindow& window, std::atomic<bool>& gate) : TRecoveryThread(true, window), gate_(gate) {}
+
+protected:
+    uint8_t OpenVolume() override {
+        while (!gate_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return TRecoveryThread::OpenVolume();
+    }
+
+private:
+    std::atomic<bool>& gate_;
+};
+
 }  // namespace
 
 TEST_F(UpdateStepFixture, StartsTheCheckWithTheProgramsVersionFolderAndAddress) {
@@ -141,4 +159,30 @@ TEST_F(UpdateStepFixture, TerminateAppEndsTheProgram) {
     ASSERT_TRUE(WaitForUpdater());
     EXPECT_EQ(form->QuitCalls, 1);
     EXPECT_EQ(form->Fake("sbMain").caption, "Restarting");
+}
+
+TEST_F(UpdateStepFixture, AScanCountsFromTheClickUntilItsWorkerHasEnded) {
+    const std::string image = (dir / "card.img").string();
+    std::ofstream(image, std::ios::binary) << std::string(64 * 1024, '\0');
+    fs::create_directories(dir / "out");
+    form = std::make_unique<TFakeForm>((dir / "settings.ini").string(), std::vector<std::string>{image});
+    form->FormCreate();
+    form->RecreateDriveList({});
+    std::atomic<bool> gate{false};
+    form->WorkerFactory = [&](IRecoveryWindow& window) { return new TGatedWorker(window, gate); };
+    form->FolderAnswers = {(dir / "out").string()};
+    EXPECT_FALSE(form->ScanRunning());
+
+    form->btnRecoverOnClick();
+    ASSERT_EQ(form->WorkersCreated, 1);
+    EXPECT_FALSE(form->RecoveryRunning) << "the worker has not reported its start yet";
+    EXPECT_TRUE(form->ScanRunning());
+    ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
+    EXPECT_TRUE(form->ScanRunning());
+
+    form->btnRecoverOnClick();  // cancelled, but its worker has still to end
+    EXPECT_TRUE(form->ScanRunning());
+    gate = true;
+    ASSERT_TRUE(form->PumpUntil([&] { return !form->WorkerAlive(); }));
+    EXPECT_FALSE(form->ScanRunning());
 }

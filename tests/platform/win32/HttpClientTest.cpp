@@ -43,7 +43,7 @@ struct TFetch {
     size_t LargestPiece = 0;
 };
 
-TFetch Fetch(const std::string& address, long stallSeconds = 30, size_t stopAfter = SIZE_MAX) {
+TFetch Fetch(const std::string& address, long stallSeconds = 30, size_t stopAfter = SIZE_MAX, int64_t bound = -1) {
     TFetch fetch;
     THttpReceiver receiver;
     receiver.OnHead = [&](const THttpAnswerHead&) {
@@ -60,6 +60,7 @@ TFetch Fetch(const std::string& address, long stallSeconds = 30, size_t stopAfte
     request.UserAgent = kAgent;
     request.ConnectTimeoutSeconds = 5;
     request.StallTimeoutSeconds = stallSeconds;
+    request.MaxBodyBytes = bound;
     fetch.Complete = HttpGet(request, receiver, fetch.Head);
     return fetch;
 }
@@ -153,6 +154,33 @@ TEST(WinInetClient, FailuresAreReportedAsIncomplete) {
     const TFetch redirected = Fetch(server.Origin() + "/to-file");
     EXPECT_TRUE(!redirected.Complete || redirected.Head.Status == 302) << redirected.Head.Status;
     EXPECT_EQ(redirected.Body, "");
+}
+
+TEST(WinInetClient, ABodyPastTheBoundStopsTheTransfer) {
+    TLoopbackHttpServer server;
+    const std::string big = Pattern(10000);
+    server.Answer("/big", WithLength("200 OK", big));
+    server.Answer("/chunked", Chunked(big));
+    const struct {
+        const char* path;
+        int64_t bound;
+        bool complete;
+        size_t received;  // at most
+    } cases[] = {
+        {"/big", 10000, true, 10000},
+        {"/big", 9999, false, 0},  // the announced length is enough
+        {"/chunked", 10000, true, 10000},
+        {"/chunked", 2500, false, 2500},
+    };
+    for (const auto& c : cases) {
+        const TFetch fetch = Fetch(server.Origin() + c.path, 30, SIZE_MAX, c.bound);
+        EXPECT_EQ(fetch.Complete, c.complete) << c.path << " " << c.bound;
+        EXPECT_EQ(fetch.Head.PastBound, !c.complete) << c.path << " " << c.bound;
+        EXPECT_LE(fetch.Body.size(), c.received) << c.path << " " << c.bound;
+        if (c.complete) {
+            EXPECT_TRUE(fetch.Body == big) << c.path;
+        }
+    }
 }
 
 TEST(WinInetClient, AServerThatGoesSilentIsGivenUp) {

@@ -40,14 +40,16 @@ const TTestKeyPair& TestKeyPair(int which) {
     return pairs[which];
 }
 
-std::string SignFile(const TTestKeyPair& keys, const std::string& file, bool legacy) {
-    return SignBytes(keys, ReadAll(file), legacy);
+std::string SignFile(const TTestKeyPair& keys, const std::string& file, bool legacy, const std::string& trustedComment) {
+    return SignBytes(keys, ReadAll(file), legacy, trustedComment);
 }
 
-std::string SignBytes(const TTestKeyPair& keys, const std::string& bytes, bool legacy) {
+std::string SignBytes(const TTestKeyPair& keys, const std::string& bytes, bool legacy, const std::string& trustedComment) {
     if (keys.SecretKeyFile != TestKeyPair(0).SecretKeyFile || bytes != ReadAll(kSigned + "/list.ini"))
         throw std::runtime_error("the build signed only list.ini, with key 0");
-    return ReadAll(kSigned + (legacy ? "/list.ini.legacy.minisig" : "/list.ini.minisig"));
+    if (trustedComment.empty()) return ReadAll(kSigned + (legacy ? "/list.ini.legacy.minisig" : "/list.ini.minisig"));
+    if (!legacy && trustedComment == ORVELLA_TEST_TRUSTED_COMMENT) return ReadAll(kSigned + "/list.ini.commented.minisig");
+    throw std::runtime_error("the build signed list.ini with one trusted comment of its own only");
 }
 
 }  // namespace orvella::test

@@ -43,6 +43,8 @@ public:
         std::printf("terminate\n");
         Terminated = true;
     }
+    // No scan here: the trial is the update check alone.
+    bool ScanRunning() override { return false; }
 
 private:
     int lastPosition_ = -1;
