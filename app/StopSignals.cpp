@@ -65,7 +65,14 @@ void CloseModalWidgets() {
 
 void CloseOnStopSignals(QWidget& window) {
     if (!OpenStopPipe()) return;
+    DrainStopPipe();  // a signal that came while no window listened is not this window's
+    g_stopReceived = false;
     auto* notifier = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read, &window);
+    // The stop is over with the window it closed.
+    QObject::connect(notifier, &QObject::destroyed, [] {
+        g_stopReceived = false;
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
+    });
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         DrainStopPipe();
         g_stopReceived = true;

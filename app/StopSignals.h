@@ -13,9 +13,9 @@ namespace orvella {
 // window, and ends the application's event loop.
 void CloseOnStopSignals(QWidget& window);
 
-// Whether a stop signal has been handled: a box or dialog asked for from then
-// on answers "Cancel" without showing, so that no code keeps the program open
-// by asking again.
+// Whether a stop signal has been handled for the window that is still there:
+// a box or dialog asked for from then on answers "Cancel" without showing,
+// so that no code keeps the program open by asking again.
 bool StopSignalReceived();
 
 }  // namespace orvella
