@@ -214,13 +214,11 @@ void TMemIniFile::WriteString(const std::string& section, const std::string& key
     TSection& s = SectionForWriting(section);
     for (TLine& line : s.Lines) {
         if (line.HasValue && SameText(line.Key, key)) {
-            if (line.Value != value) modified_ = true;
             line.Value = value;
             return;
         }
     }
     s.Lines.push_back({key, value, true});
-    modified_ = true;
 }
 
 void TMemIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -241,10 +239,7 @@ std::string TMemIniFile::ComposeText() const {
     return text;
 }
 
-void TMemIniFile::UpdateFile() const {
-    ReplaceFile(fileName_, EncodeText(ComposeText(), encoding_));
-    modified_ = false;
-}
+void TMemIniFile::UpdateFile() const { ReplaceFile(fileName_, EncodeText(ComposeText(), encoding_)); }
 
 void TMemIniFile::SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
 

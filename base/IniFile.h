@@ -54,8 +54,6 @@ public:
     const std::string& FileName() const { return fileName_; }
     // Where UpdateFile writes from now on.
     void SetFileName(std::string fileName);
-    // Whether a write changed the store since it was read or last written to its file.
-    bool Modified() const { return modified_; }
 
 private:
     struct TLine {
@@ -79,7 +77,6 @@ private:
     TTextEncoding encoding_ = TTextEncoding::Ansi;
     std::vector<TSection> sections_;
     std::unordered_map<std::string, size_t> sectionIndex_;  // lower-case name -> place in sections_
-    mutable bool modified_ = false;
 };
 
 }  // namespace orvella

@@ -55,9 +55,10 @@ std::string TMainWindow::MakerAddress() { return ORVELLA_MAKER_ADDRESS; }
 // ---------------------------------------------------------------- start-up
 
 void TMainWindow::FormCreate() {
-    // Start-up only reads: what it picks (the language, options put in range)
-    // stays in memory until the user changes something or the window closes,
-    // so that a start never writes, not even onto a drive about to be scanned.
+    // Start-up only reads: what it picks by itself (the system's language,
+    // options put in range) it picks again at every start, so it is written
+    // only along with a change of the user's. A start and a close without one
+    // write nothing, not even onto a drive about to be scanned.
     startingUp_ = true;
     // A failing step ends the start-up where it is; the window still opens.
     try {
@@ -238,7 +239,7 @@ void TMainWindow::FormDestroy() {
         RecoveryThread = nullptr;
     }
     if (SettingsFile) {
-        if (SettingsFile->Modified()) WriteSettings();
+        if (settingsUnsaved_) WriteSettings();
         SettingsFile.reset();
     }
 }
@@ -590,12 +591,15 @@ void TMainWindow::KeepSettingsOffDrive(const TDriveEntry& drive) {
 }
 
 // The store keeps a change it does not write now (during start-up, while
-// writes are held, or after a failure); the next write takes it along.
+// writes are held, or after a failure); the next write takes it along, and
+// the close makes one more try after a failure.
 void TMainWindow::WriteSettings() {
     if (startingUp_ || settingsHeld_) return;
     try {
         SettingsFile->UpdateFile();
+        settingsUnsaved_ = false;
     } catch (const std::exception& e) {
+        settingsUnsaved_ = true;
         ShowError(e.what());
     }
 }

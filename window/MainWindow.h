@@ -39,7 +39,7 @@ public:
     // --- the window's life ---
     void FormCreate();
     // Stops a running scan and waits a little for it, then writes the
-    // settings if they hold a change not yet written.
+    // settings again if their last write failed.
     void FormDestroy();
     void SurfTo(const std::string& address);
     void urlClick();
@@ -225,6 +225,7 @@ private:
     bool workerAlive_ = false;
     bool startingUp_ = false;    // FormCreate's steps run: nothing is written
     bool settingsHeld_ = false;  // nothing is written for the rest of this run
+    bool settingsUnsaved_ = false;  // the last write failed
     uint64_t unreadableSectors_ = 0;
     // The last status shown, in English, so that a change of language shows it anew.
     std::optional<std::pair<std::string, std::string>> lastStatus_;

@@ -1,7 +1,6 @@
-// build/orvella started as a user starts it: a first start writes nothing
-// while it starts, a stop signal closes the window cleanly, and the settings
-// it picked are written then, beside the program. A copy of the program runs
-// in a folder of its own.
+// build/orvella started as a user starts it: a stop signal closes the window
+// cleanly, and a run in which the user changed nothing leaves no settings.ini
+// beside the program. A copy of the program runs in a folder of its own.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,8 +8,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "support/RunProgram.h"
 #include "support/TestFolder.h"
@@ -19,7 +16,7 @@
 using namespace orvella::test;
 namespace fs = std::filesystem;
 
-TEST(ProgramStart, AStopSignalEndsItCleanlyAndTheSettingsAreWrittenAtTheEnd) {
+TEST(ProgramStart, AStopSignalEndsItCleanlyAndARunWithoutChangesWritesNothing) {
     const fs::path dir = FreshTestFolder("orvella_start");
     fs::copy_file(fs::path(ORVELLA_BUILD_DIR) / "orvella", dir / "orvella");
     const fs::path settings = dir / "settings.ini";
@@ -33,9 +30,7 @@ TEST(ProgramStart, AStopSignalEndsItCleanlyAndTheSettingsAreWrittenAtTheEnd) {
         const TProgramResult result = WaitProgram(window);
 
         EXPECT_EQ(result.ExitStatus, 0) << strsignal(signal) << ": " << result.Stderr;
-        std::ifstream in(settings, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\n\r\n")
-            << strsignal(signal);
+        EXPECT_FALSE(fs::exists(settings)) << strsignal(signal);
     }
     fs::remove_all(dir);
 }

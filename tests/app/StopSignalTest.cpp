@@ -1,7 +1,7 @@
 // A stop signal while a box or a file dialog is open over the window: the
 // box's own event loop is left, the code that opened it goes on with
 // "Cancel" and asks nothing more, the application's loop returns, and the
-// settings are written as at any close.
+// close leaves the user's settings whole.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -54,6 +54,8 @@ TEST(StopSignals, EndTheWindowWithABoxOrDialogOpen) {
             form.FormCreate();
             form.show();
             ASSERT_FALSE(fs::exists(dir / "settings.ini")) << "a start writes nothing";
+            form.Control("chkCam").SetChecked(true);  // the user's click
+            form.OptionClick(form.Control("chkCam"));
 
             bool opened = false, answer = true, askedAgain = true;
             QWidget* modalWhenSignalled = nullptr;
@@ -83,8 +85,9 @@ TEST(StopSignals, EndTheWindowWithABoxOrDialogOpen) {
             EXPECT_FALSE(form.isVisible());
             EXPECT_TRUE(StopSignalReceived());
             form.FormDestroy();
-            EXPECT_EQ(ReadText(dir / "settings.ini"), "[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\n\r\n")
+            EXPECT_EQ(ReadText(dir / "settings.ini"), "[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\nchkCam=1\r\n\r\n")
                 << strsignal(c.signal);
+            EXPECT_FALSE(fs::exists(dir / "settings.ini.tmp"));
         }
         EXPECT_FALSE(StopSignalReceived()) << "a stop belongs to the window it closed";
         fs::remove_all(dir);

@@ -315,18 +315,3 @@ TEST_F(IniFileOnDisk, TheTemporaryIsMadeAnewAndALinkInItsPlaceIsNeverFollowed) {
     EXPECT_EQ(ReadBytes(victim), "keep me");
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }
-
-TEST_F(IniFileOnDisk, ModifiedTellsAChangeNotYetWritten) {
-    const fs::path file = dir / "settings.ini";
-    WriteBytes(file, "[main]\r\ngrpSort=2\r\n");
-    TMemIniFile ini(file.string());
-    EXPECT_FALSE(ini.Modified());
-    ini.WriteInteger("MAIN", "GRPSORT", 2);  // the value it has
-    EXPECT_FALSE(ini.Modified());
-    ini.WriteInteger("main", "grpSort", 3);
-    EXPECT_TRUE(ini.Modified());
-    ini.UpdateFile();
-    EXPECT_FALSE(ini.Modified());
-    ini.WriteBool("main", "chkCam", false);  // a new key
-    EXPECT_TRUE(ini.Modified());
-}

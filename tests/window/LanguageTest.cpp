@@ -75,8 +75,10 @@ TEST_F(LanguageFixture, AStartPicksTheStoredLanguageElseTheSystemsElseEnglishAnd
         const int index = form.LanguageList.IndexOf(row.applied);
         EXPECT_EQ(form.Fake("cbb1").itemIndex, index) << context;
         EXPECT_EQ(form.Fake("Label9").caption, PackText(row.applied, "captions", "Label9")) << context;
-        form.FormDestroy();  // the start wrote nothing; the close stores what it picked
-        EXPECT_EQ(TMemIniFile(file).ReadString("main", "Language", ""), row.stored) << context;
+        // Kept for the next write of the user's; the start and the close write nothing.
+        EXPECT_EQ(form.SettingsFile->ReadString("main", "Language", ""), row.stored) << context;
+        form.FormDestroy();
+        EXPECT_EQ(Read(), row.settings != nullptr ? row.settings : "") << context;
     }
 }
 

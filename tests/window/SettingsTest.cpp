@@ -98,7 +98,7 @@ struct ScanOfTheSettingsDrive : SettingsFixture {
 
 }  // namespace
 
-TEST_F(SettingsFixture, AFirstStartWritesNothingAndTheCloseWritesWhatItPicked) {
+TEST_F(SettingsFixture, AFirstStartAndCloseWriteNothingAndTheFirstClickWritesWhatTheStartPicked) {
     TFakeForm form(file);
     form.FormCreate();
     EXPECT_TRUE(form.Errors.empty());
@@ -113,7 +113,13 @@ TEST_F(SettingsFixture, AFirstStartWritesNothingAndTheCloseWritesWhatItPicked) {
     EXPECT_FALSE(form.Fake("btnRecover").enabled);          // until the drive list arrives
     EXPECT_TRUE(form.StartupThreadStarted);
     form.FormDestroy();
-    EXPECT_EQ(Read(), "[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\n\r\n");
+    EXPECT_FALSE(fs::exists(file));
+
+    TFakeForm again(file);
+    again.FormCreate();
+    again.Fake("chkApp").checked = true;
+    again.OptionClick(again.Control("chkApp"));
+    EXPECT_EQ(Read(), "[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\nchkApp=1\r\n\r\n");
 }
 
 TEST_F(SettingsFixture, AStartAndCloseThatChangeNothingWriteNothing) {
@@ -180,15 +186,19 @@ TEST_F(SettingsFixture, AUserClickIsWrittenAtOnceAndOtherControlsAreNotOptions) 
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST_F(SettingsFixture, AFileThatCannotBeWrittenKeepsTheValueForTheNextWrite) {
-    TFakeForm form((dir / "no-such-folder" / "settings.ini").string());
+TEST_F(SettingsFixture, AFileThatCannotBeWrittenKeepsTheValueForTheNextWriteAndTheClose) {
+    const fs::path folder = dir / "not-yet";
+    TFakeForm form((folder / "settings.ini").string());
     form.FormCreate();
     EXPECT_TRUE(form.Errors.empty());  // a start writes nothing
     form.Fake("chkCam").checked = true;
     form.OptionClick(form.Control("chkCam"));
     EXPECT_EQ(form.Errors.size(), 1u);  // shown, the window goes on
-    EXPECT_EQ(form.SettingsFile->ReadInteger("main", "grpSort", -9), 0);
     EXPECT_TRUE(form.SettingsFile->ReadBool("main", "chkCam", false));
+    fs::create_directories(folder);
+    form.FormDestroy();
+    EXPECT_EQ(form.Errors.size(), 1u);
+    EXPECT_TRUE(TMemIniFile((folder / "settings.ini").string()).ReadBool("main", "chkCam", false));
 }
 
 TEST_F(SettingsFixture, AFileThatCannotBeReadIsNamedOnceAndNeverOverwritten) {
