@@ -77,6 +77,7 @@ public:
     std::vector<std::string> FolderPrompts;
     std::vector<std::string> Errors;
     std::vector<std::string> FoldersOnDrive;  // folders the same-drive rule refuses
+    bool RealDriveJudge = false;              // the platform's rule instead of FoldersOnDrive
     std::string UserSettingsFile;             // where settings go while their drive is scanned
     std::function<TRecoveryThread*(IRecoveryWindow&)> WorkerFactory;
     int WorkersCreated = 0;

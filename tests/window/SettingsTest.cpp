@@ -11,6 +11,7 @@
 
 #include "FakeForm.h"
 #include "i18n/TranslateText.h"
+#include "support/RunProgram.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -292,4 +293,51 @@ TEST_F(ScanOfTheSettingsDrive, AScanOfAnotherDriveChangesNothing) {
     PickLanguage("GERMAN");
     EXPECT_NE(Read().find("Language=GERMAN"), std::string::npos);
     EXPECT_FALSE(fs::exists(userFile));
+}
+
+TEST_F(SettingsFixture, APortableCopyOnTheCardItScansWritesNothingOntoTheCard) {
+    // The platform's own judgement of a card on a loop device, with the
+    // program's folder (and its settings.ini) on the card.
+    if (getuid() != 0) GTEST_SKIP() << "needs root for loop devices";
+    for (const char* tool : {"/usr/sbin/losetup", "/usr/sbin/mkfs.ext4", "/usr/bin/mount", "/usr/bin/umount"})
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing";
+    const fs::path image = dir / "card.img", card = dir / "card";
+    { std::ofstream(image).put('\0'); }
+    fs::resize_file(image, 8 << 20);
+    ASSERT_EQ(RunProgram({"/usr/sbin/mkfs.ext4", "-q", "-F", image.string()}).ExitStatus, 0);
+    const std::string device = RunProgram({"/usr/sbin/losetup", "-f", "--show", image.string()}).Stdout;
+    if (device.empty()) GTEST_SKIP() << "no loop device to be had";
+    const std::string loop = device.substr(0, device.find('\n'));
+    fs::create_directories(card);
+    const bool mounted = RunProgram({"/usr/bin/mount", loop, card.string()}).ExitStatus == 0;
+    if (mounted) {
+        const std::string stored = "[main]\r\nLanguage=ENGLISH\r\n";
+        std::ofstream(card / "settings.ini", std::ios::binary) << stored;
+        const std::string userFile = (dir / "config" / "settings.ini").string();
+        fs::create_directories(dir / "config");
+        fs::create_directories(dir / "out");
+        {
+            TFakeForm form((card / "settings.ini").string(), {loop});
+            form.RealDriveJudge = true;
+            form.UserSettingsFile = userFile;
+            form.FormCreate();
+            form.RecreateDriveList({});
+            form.FolderAnswers = {(dir / "out").string()};
+            form.btnRecoverOnClick();
+            EXPECT_EQ(form.MessageBoxes.size(), 1u);
+            form.Fake("chkCam").checked = true;
+            form.OptionClick(form.Control("chkCam"));
+            EXPECT_TRUE(form.PumpUntil([&] { return !form.WorkerAlive(); }));
+            form.FormDestroy();
+            EXPECT_TRUE(TMemIniFile(userFile).ReadBool("main", "chkCam", false));
+        }
+        std::ifstream in(card / "settings.ini", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
+        in.close();
+        EXPECT_FALSE(fs::exists(card / "settings.ini.tmp"));
+        const TProgramResult unmounted = RunProgram({"/usr/bin/umount", card.string()});
+        EXPECT_EQ(unmounted.ExitStatus, 0) << unmounted.Stderr;
+    }
+    RunProgram({"/usr/sbin/losetup", "-d", loop});
+    if (!mounted) GTEST_SKIP() << "cannot mount the card image";
 }
