@@ -1,8 +1,8 @@
 #pragma once
 // SIGTERM (a logout, a shutdown, kill), SIGINT (Ctrl-C) and SIGHUP (the
 // terminal the window was started from closed) end the window as its close
-// button does, whatever is open over it: a running scan stops cleanly and the
-// settings are written.
+// button does, whatever is open over it: a running scan stops cleanly and a
+// settings write that failed is tried once more.
 
 class QWidget;
 

@@ -207,8 +207,12 @@ TEST_F(SettingsFixture, AFileThatCannotBeReadIsNamedOnceAndNeverOverwritten) {
     const fs::path big = dir / "big.ini";
     std::ofstream(big, std::ios::binary) << "[main]\r\nchkCam=1\r\n" << std::string(TMemIniFile::kMaxFileBytes, ';');
     fs::create_directories(dir / "folder.ini");
+    std::vector<std::string> names = {"big.ini", "folder.ini"};
+#ifndef _WIN32
     fs::create_symlink("/dev/zero", dir / "zero.ini");
-    for (const char* name : {"zero.ini", "big.ini", "folder.ini"}) {
+    names.push_back("zero.ini");
+#endif
+    for (const std::string& name : names) {
         const fs::path path = dir / name;
         const auto sizeBefore = fs::is_regular_file(path) ? fs::file_size(path) : 0;
         TFakeForm form(path.string());
@@ -221,13 +225,15 @@ TEST_F(SettingsFixture, AFileThatCannotBeReadIsNamedOnceAndNeverOverwritten) {
         form.OptionClick(form.Control("chkApp"));
         form.FormDestroy();
         EXPECT_EQ(form.Errors.size(), 1u) << name;
-        EXPECT_FALSE(fs::exists(dir / (std::string(name) + ".tmp"))) << name;
+        EXPECT_FALSE(fs::exists(dir / (name + ".tmp"))) << name;
         if (fs::is_regular_file(path)) {
             EXPECT_EQ(fs::file_size(path), sizeBefore) << name;
         }
     }
-    EXPECT_EQ(fs::read_symlink(dir / "zero.ini"), "/dev/zero");
     EXPECT_TRUE(fs::is_directory(dir / "folder.ini"));
+#ifndef _WIN32
+    EXPECT_EQ(fs::read_symlink(dir / "zero.ini"), "/dev/zero");
+#endif
 }
 
 TEST_F(SettingsFixture, ASortGroupWithoutSelectionTakesByMonthWhenAScanStarts) {
@@ -295,6 +301,7 @@ TEST_F(ScanOfTheSettingsDrive, AScanOfAnotherDriveChangesNothing) {
     EXPECT_FALSE(fs::exists(userFile));
 }
 
+#ifndef _WIN32
 TEST_F(SettingsFixture, APortableCopyOnTheCardItScansWritesNothingOntoTheCard) {
     // The platform's own judgement of a card on a loop device, with the
     // program's folder (and its settings.ini) on the card.
@@ -341,3 +348,4 @@ TEST_F(SettingsFixture, APortableCopyOnTheCardItScansWritesNothingOntoTheCard) {
     RunProgram({"/usr/sbin/losetup", "-d", loop});
     if (!mounted) GTEST_SKIP() << "cannot mount the card image";
 }
+#endif
