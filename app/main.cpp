@@ -1,18 +1,17 @@
 // orvella: the window. Disk image files named on the command line join the
 // drive list after the drives.
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QIcon>
-#include <QSocketNotifier>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "app/QtMainThreadDispatcher.h"
+#include "app/StopSignals.h"
 #include "app/uMainForm.h"
 
 using namespace orvella;
@@ -44,26 +43,6 @@ std::vector<std::string> ImageFilesFrom(const QStringList& arguments, bool& usag
     return images;
 }
 
-int g_stopPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[1], &byte, 1);
-}
-
-// SIGTERM (a logout, a shutdown) and Ctrl-C close the window as its close
-// button does: a running scan stops cleanly and the settings are written.
-void CloseOnStopSignals(QWidget& window) {
-    if (::pipe(g_stopPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] { window.close(); });
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,8 +67,12 @@ int main(int argc, char** argv) {
     TfrmMain form(images);
     CloseOnStopSignals(form);
     form.FormCreate();
-    form.show();
-    const int status = QApplication::exec();
+    // A stop during start-up (in its error box, say) came before there was a loop to end.
+    int status = 0;
+    if (!StopSignalReceived()) {
+        form.show();
+        status = QApplication::exec();
+    }
     form.FormDestroy();
     InstallQtMainThreadDispatcher().Close();
     // A scan that did not stop in time is left to end with the process.

@@ -18,6 +18,7 @@
 #include "app/LanguageSelector.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/StatusTextPanel.h"
+#include "app/StopSignals.h"
 #include "ui_uMainForm.h"
 #include "window/LanguageSelector.h"
 
@@ -168,13 +169,18 @@ void TfrmMain::cbb1DrawItem(QPainter& painter, int index, const QRect& rect) {
 
 // ---------------------------------------------------------------- toolkit services
 
+// Once a stop signal came, every box and dialog answers "Cancel" unshown:
+// the window is closing, and asking again must not keep it open.
+
 std::optional<std::string> TfrmMain::BrowseForFolder(const std::string& prompt) {
+    if (StopSignalReceived()) return std::nullopt;
     const QString folder = QFileDialog::getExistingDirectory(this, Q(prompt), QString(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return std::nullopt;
     return folder.toStdString();
 }
 
 std::optional<std::string> TfrmMain::BrowseForImageFile(const std::string& prompt) {
+    if (StopSignalReceived()) return std::nullopt;
     const QString file = QFileDialog::getOpenFileName(
         this, Q(prompt), QString(), tr("Disk images (*.img *.dd *.raw *.bin *.iso *.dmg);;All files (*)"));
     if (file.isEmpty()) return std::nullopt;
@@ -182,6 +188,7 @@ std::optional<std::string> TfrmMain::BrowseForImageFile(const std::string& promp
 }
 
 bool TfrmMain::MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) {
+    if (StopSignalReceived()) return false;
     QMessageBox box(QMessageBox::Information, Q(caption), Q(text).replace("\r\n", "\n"),
                     buttons == TMessageButtons::mbOKCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
                     this);
@@ -233,6 +240,9 @@ void TfrmMain::ProcessEventsUntil(const std::function<bool()>& done, std::chrono
 
 void TfrmMain::Quit() { QCoreApplication::quit(); }
 
-void TfrmMain::ShowError(const std::string& text) { QMessageBox::critical(this, windowTitle(), Q(text)); }
+void TfrmMain::ShowError(const std::string& text) {
+    if (StopSignalReceived()) return;
+    QMessageBox::critical(this, windowTitle(), Q(text));
+}
 
 }  // namespace orvella

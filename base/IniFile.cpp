@@ -1,11 +1,11 @@
 #include "base/IniFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <utility>
 
 #include "base/Exceptions.h"
-#include "base/Stream.h"
 #include "base/SystemFile.h"
 #include "base/TextCase.h"
 
@@ -56,23 +56,45 @@ bool ParseInteger(const std::string& text, int& result) {
 }
 
 // The file's bytes, or nothing when there is no such file; any other failure
-// (a folder of that name, no permission) raises.
+// (a folder of that name, no permission, a device or FIFO, more than
+// kMaxFileBytes) raises, so that a file that could not be read is never
+// taken for an empty one and overwritten.
 std::string ReadFileBytes(const std::string& fileName) {
     ClearFileError();
-    std::FILE* file = OpenFileUtf8(fileName, TFileAccess::faRead);
+    std::FILE* file = OpenRegularFileUtf8(fileName);
     if (file == nullptr) {
         const int error = LastFileError();
         if (IsNotFoundError(error)) return {};
+        if (error == NotRegularFileError()) throw EOSError(error, "\"" + fileName + "\" is not a regular file");
         throw EOSError(error, "Cannot open file \"" + fileName + "\"");
     }
     std::string bytes;
     char buffer[16384];
     size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+    // One byte past the bound tells a file that is too large, however it grows meanwhile.
+    while (bytes.size() <= TMemIniFile::kMaxFileBytes &&
+           (count = std::fread(buffer, 1, std::min(sizeof buffer, TMemIniFile::kMaxFileBytes + 1 - bytes.size()), file)) > 0)
+        bytes.append(buffer, count);
     const int error = std::ferror(file) != 0 ? LastFileError() : 0;
     std::fclose(file);
     if (error != 0) throw EOSError(error, "Cannot read file \"" + fileName + "\"");
+    if (bytes.size() > TMemIniFile::kMaxFileBytes)
+        throw EOSError(FileTooLargeError(), "\"" + fileName + "\" is larger than " +
+                                                std::to_string(TMemIniFile::kMaxFileBytes) + " bytes");
     return bytes;
+}
+
+// A new temporary file; one of that name left by a write that was cut short,
+// or put in the way as a link, is removed (never followed) and made anew once.
+std::FILE* CreateTemporary(const std::string& temporary) {
+    ClearFileError();
+    std::FILE* file = CreateNewFileUtf8(temporary);
+    if (file == nullptr && IsAlreadyExistsError(LastFileError())) {
+        RemoveFileUtf8(temporary);  // a folder stays, and the second try fails
+        ClearFileError();
+        file = CreateNewFileUtf8(temporary);
+    }
+    return file;
 }
 
 // Writes under a temporary name beside the file and renames that over it,
@@ -80,16 +102,12 @@ std::string ReadFileBytes(const std::string& fileName) {
 void ReplaceFile(const std::string& fileName, const std::string& bytes) {
     if (fileName.empty()) throw EOSError(NotFoundError(), "Cannot create a file without a name");
     const std::string temporary = fileName + ".tmp";
-    int error = 0;
-    try {
-        TFileStream file(temporary, TFileMode::fmCreate);
-        file.WriteBuffer(bytes.data(), bytes.size());
-        file.Close();
-    } catch (const EOSError& failure) {
-        error = failure.ErrorCode();
-    } catch (const EWriteError&) {
-        error = LastFileError();
-    }
+    std::FILE* file = CreateTemporary(temporary);
+    if (file == nullptr) throw EOSError(LastFileError(), "Cannot create file \"" + fileName + "\"");
+    ClearFileError();
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    int error = written ? 0 : LastFileError();
+    if (std::fclose(file) != 0 && error == 0) error = LastFileError();
     if (error == 0) error = ReplaceFileUtf8(temporary, fileName);
     if (error != 0) {
         RemoveFileUtf8(temporary);
@@ -138,9 +156,8 @@ void TMemIniFile::Parse(const std::string& utf8Text) {
 }
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(const std::string& section) const {
-    for (const TSection& s : sections_)
-        if (SameText(s.Name, section)) return &s;
-    return nullptr;
+    const auto found = sectionIndex_.find(LowerCase(section));
+    return found != sectionIndex_.end() ? &sections_[found->second] : nullptr;
 }
 
 const TMemIniFile::TLine* TMemIniFile::FindKey(const std::string& section, const std::string& key) const {
@@ -152,11 +169,12 @@ const TMemIniFile::TLine* TMemIniFile::FindKey(const std::string& section, const
 }
 
 // A section named twice in a file is one section: its later lines join the first.
+// The index keeps this one look-up per section header, so that a file of
+// many sections reads in linear time.
 TMemIniFile::TSection& TMemIniFile::SectionForWriting(const std::string& section) {
-    for (TSection& s : sections_)
-        if (SameText(s.Name, section)) return s;
-    sections_.push_back({section, {}});
-    return sections_.back();
+    const auto [entry, added] = sectionIndex_.try_emplace(LowerCase(section), sections_.size());
+    if (added) sections_.push_back({section, {}});
+    return sections_[entry->second];
 }
 
 std::string TMemIniFile::ReadString(const std::string& section, const std::string& key,
@@ -222,5 +240,7 @@ std::string TMemIniFile::ComposeText() const {
 }
 
 void TMemIniFile::UpdateFile() const { ReplaceFile(fileName_, EncodeText(ComposeText(), encoding_)); }
+
+void TMemIniFile::SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
 
 }  // namespace orvella

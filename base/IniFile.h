@@ -8,7 +8,9 @@
 // one, as the ANSI code page; it is written back in the encoding it was read in,
 // sections and keys in the order they first appeared, lines ending in CR LF.
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,7 +20,13 @@ namespace orvella {
 
 class TMemIniFile {
 public:
+    // The largest file read by name: settings are a few hundred bytes, and a
+    // device or a runaway file must not fill the memory.
+    static constexpr size_t kMaxFileBytes = 1 << 20;
+
     // Reads fileName when it exists; a missing file gives an empty store.
+    // Raises EOSError when it exists but cannot be read: not a regular file
+    // (a link to one is), larger than kMaxFileBytes, or refused by the system.
     explicit TMemIniFile(std::string fileName);
     // A store read from bytes already in memory (a language pack, update.ini).
     static TMemIniFile FromBytes(const std::string& bytes);
@@ -40,8 +48,12 @@ public:
     void WriteBool(const std::string& section, const std::string& key, bool value);
 
     // Replaces the whole file with the memory copy; raises EOSError on failure.
+    // The copy is made under the name plus ".tmp", created anew: whatever
+    // stands at that name, a link included, is removed rather than followed.
     void UpdateFile() const;
     const std::string& FileName() const { return fileName_; }
+    // Where UpdateFile writes from now on.
+    void SetFileName(std::string fileName);
 
 private:
     struct TLine {
@@ -64,6 +76,7 @@ private:
     std::string fileName_;
     TTextEncoding encoding_ = TTextEncoding::Ansi;
     std::vector<TSection> sections_;
+    std::unordered_map<std::string, size_t> sectionIndex_;  // lower-case name -> place in sections_
 };
 
 }  // namespace orvella

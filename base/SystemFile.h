@@ -19,6 +19,17 @@ enum class TFileAccess { faRead, faCreate };
 // write. Null on failure; LastFileError() tells why.
 std::FILE* OpenFileUtf8(const std::string& fileName, TFileAccess access);
 
+// An existing file for reading, only when it is a regular file; a link to
+// one is followed. A FIFO, a device or a folder is refused before a byte is
+// read or a writer is waited for: null, and LastFileError() is
+// NotRegularFileError() (a folder may tell its own error instead).
+std::FILE* OpenRegularFileUtf8(const std::string& fileName);
+
+// A new file, read and write, made only when nothing of that name exists:
+// an existing file, folder or link (dangling or not) is never opened or
+// followed, and the call fails with an error that IsAlreadyExistsError knows.
+std::FILE* CreateNewFileUtf8(const std::string& fileName);
+
 // Where the next read or write happens; -1 on failure.
 int64_t FileTell(std::FILE* file);
 // whence as for fseek; false on failure.
@@ -39,10 +50,16 @@ bool IsNotFoundError(int error);
 // refuse a name before asking the system).
 int NotFoundError();
 
+bool IsAlreadyExistsError(int error);
+
+// The error numbers for "not a regular file" and "file too large" on this system.
+int NotRegularFileError();
+int FileTooLargeError();
+
 // Gives the file from the name to, replacing a file of that name in one step.
 // Answers 0 or the system's error.
 int ReplaceFileUtf8(const std::string& from, const std::string& to);
-// Removes a file; answers 0 or the system's error.
+// Removes a file or a link, never a folder; answers 0 or the system's error.
 int RemoveFileUtf8(const std::string& fileName);
 
 // The path of a UTF-8 name. A path made from a plain std::string is read in

@@ -18,9 +18,9 @@ void PrepareConsole();
 // holds them in the ANSI code page.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
-// From here on the first stop from the keyboard (Ctrl-C; SIGTERM on POSIX,
-// Ctrl-Break on Windows) only asks the program to stop (StopRequested); a
-// second one ends it at once.
+// From here on the first stop from the keyboard (Ctrl-C; on POSIX SIGTERM
+// and SIGHUP, the terminal closing, too; Ctrl-Break on Windows) only asks the
+// program to stop (StopRequested); a second one ends it at once.
 void InstallStopHandlers();
 bool StopRequested();
 

@@ -25,4 +25,10 @@ TSettingsPlaces CurrentSettingsPlaces();
 // <ConfigHome or Home\AppData\Roaming>\Orvella\settings.ini.
 std::string SettingsFileName(const TSettingsPlaces& places = CurrentSettingsPlaces());
 
+// The user's own settings file, whatever the program's folder:
+// <config>/orvella/settings.ini (on Windows <config>\Orvella\settings.ini),
+// its folders made as above. The window keeps its settings there while a
+// scan reads the drive that holds the program's folder.
+std::string UserSettingsFileName(const TSettingsPlaces& places = CurrentSettingsPlaces());
+
 }  // namespace orvella

@@ -58,19 +58,25 @@ std::string TMainWindow::MakerAddress() { return ORVELLA_MAKER_ADDRESS; }
 // ---------------------------------------------------------------- start-up
 
 void TMainWindow::FormCreate() {
+    // Start-up only reads: what it picks by itself (the system's language,
+    // options put in range) it picks again at every start, so it is written
+    // only along with a change of the user's. A start and a close without one
+    // write nothing, not even onto a drive about to be scanned.
+    startingUp_ = true;
     // A failing step ends the start-up where it is; the window still opens.
     try {
         RunStartupSteps();
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
+    startingUp_ = false;
 }
 
 void TMainWindow::RunStartupSteps() {
     LanguageName = "ENGLISH";
     MaxItemHeight = 0;
 
-    SettingsFile = std::make_unique<TMemIniFile>(SettingsFileName());
+    OpenSettingsFile();
 
     LanguageList = {};
     CaptionTable.clear();
@@ -125,11 +131,14 @@ void TMainWindow::LoadLanguageList() {
 }
 
 void TMainWindow::readLanguage() {
-    LanguageName = ChooseLanguage(SettingsFile->ReadString(kMain, "Language", ""), SystemLanguage(), LanguageList);
+    const std::string stored = SettingsFile->ReadString(kMain, "Language", "");
+    LanguageName = ChooseLanguage(stored, SystemLanguage(), LanguageList);
     IControl& selector = Control("cbb1");
     selector.SetItemIndex(LanguageList.IndexOf(LanguageName));
-    SettingsFile->WriteString(kMain, "Language", LanguageName);
-    WriteSettings();
+    if (LanguageName != stored) {
+        SettingsFile->WriteString(kMain, "Language", LanguageName);
+        WriteSettings();
+    }
 
     // A pack that cannot be had leaves this start in English, not without texts.
     const TLanguageTables tables =
@@ -233,7 +242,7 @@ void TMainWindow::FormDestroy() {
         RecoveryThread = nullptr;
     }
     if (SettingsFile) {
-        WriteSettings();
+        if (settingsUnsaved_) WriteSettings();
         SettingsFile.reset();
     }
 }
@@ -249,6 +258,8 @@ double TMainWindow::Now() const {
 }
 
 std::string TMainWindow::SettingsFileName() const { return orvella::SettingsFileName(); }
+
+std::string TMainWindow::UserSettingsFileName() const { return orvella::UserSettingsFileName(); }
 
 TApFileVersionInformation TMainWindow::ReadOwnVersion() const { return ReadVersionInformation("", {"Last Compile"}); }
 
@@ -423,6 +434,7 @@ std::optional<TFolderHandle> TMainWindow::OpenOutputFolder(const TDriveEntry& dr
 void TMainWindow::StartRecovery(const TDriveEntry& drive, const std::string& folder) {
     auto opened = OpenOutputFolder(drive, folder);
     if (!opened) return;
+    KeepSettingsOffDrive(drive);
     IControl& button = Control("btnRecover");
     button.SetEnabled(false);
     TickBusy = false;
@@ -569,11 +581,62 @@ void TMainWindow::SetOptionIndex(IControl& control, int index) {
     OptionClick(control);
 }
 
-// The store keeps a change that could not be written; the next write takes it along.
+// A settings file that exists but cannot be read (not a regular file, too
+// large, no permission) is left as it is for the user to mend: this run
+// starts from the defaults and saves nothing.
+void TMainWindow::OpenSettingsFile() {
+    settingsHeld_ = false;
+    const std::string fileName = SettingsFileName();
+    try {
+        SettingsFile = std::make_unique<TMemIniFile>(fileName);
+    } catch (const EOSError& e) {
+        SettingsFile = std::make_unique<TMemIniFile>(TMemIniFile::FromBytes(""));
+        SettingsFile->SetFileName(fileName);
+        settingsHeld_ = true;
+        ShowError(TranslateText("The settings file cannot be used; settings are not saved in this run.") + "\r\n" +
+                  e.what());
+    }
+}
+
+bool TMainWindow::SettingsFolderIsOnDrive(const std::string& fileName, const TDriveEntry& drive) {
+    const std::string folder = Utf8FromPath(PathFromUtf8(fileName).parent_path());
+    try {
+        return FolderIsOnScannedDrive(folder, drive);
+    } catch (const std::exception&) {
+        return true;  // what cannot be judged is not written to
+    }
+}
+
+// Every write to the drive being scanned may land on the sectors of a
+// deleted picture. When the settings file lies there, it is left alone for
+// the rest of this run: the settings go to the user's own settings file, or,
+// when that too lies on the drive, stay in memory. The next start reads the
+// file it always reads (beside a portable program, the one on its drive).
+void TMainWindow::KeepSettingsOffDrive(const TDriveEntry& drive) {
+    if (!SettingsFile || settingsHeld_ || !SettingsFolderIsOnDrive(SettingsFile->FileName(), drive)) return;
+    const std::string userFile = UserSettingsFileName();
+    if (userFile != SettingsFile->FileName() && !SettingsFolderIsOnDrive(userFile, drive)) {
+        SettingsFile->SetFileName(userFile);
+        MessageBox(TranslateText("Settings are kept in this file while the scanned drive is in use:") + "\r\n" +
+                       userFile,
+                   TranslateText("Important notice."), TMessageButtons::mbOK);
+    } else {
+        settingsHeld_ = true;
+        MessageBox(TranslateText("Settings are not saved in this run: the scanned drive holds them."),
+                   TranslateText("Important notice."), TMessageButtons::mbOK);
+    }
+}
+
+// The store keeps a change it does not write now (during start-up, while
+// writes are held, or after a failure); the next write takes it along, and
+// the close makes one more try after a failure.
 void TMainWindow::WriteSettings() {
+    if (startingUp_ || settingsHeld_) return;
     try {
         SettingsFile->UpdateFile();
+        settingsUnsaved_ = false;
     } catch (const std::exception& e) {
+        settingsUnsaved_ = true;
         ShowError(e.what());
     }
 }

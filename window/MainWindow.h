@@ -38,7 +38,8 @@ public:
 
     // --- the window's life ---
     void FormCreate();
-    // Stops a running scan and waits a little for it, then writes the settings.
+    // Stops a running scan and waits a little for it, then writes the
+    // settings again if their last write failed.
     void FormDestroy();
     void SurfTo(const std::string& address);
     void urlClick();
@@ -51,7 +52,8 @@ public:
     // Fills LanguageList and the selector cbb1 with the offered languages.
     void LoadLanguageList();
     // Applies the language stored in the settings (else the system's, else
-    // English) to every control, and stores the one applied.
+    // English) to every control, and stores the one applied when it is not
+    // the stored one.
     void readLanguage();
     // The user picked a language in cbb1: stored and applied at once.
     void cbb1Select();
@@ -171,6 +173,8 @@ protected:
     // Overridable for tests.
     virtual double Now() const;  // seconds, wall clock
     virtual std::string SettingsFileName() const;
+    // Where the settings go while the drive that holds SettingsFileName() is scanned.
+    virtual std::string UserSettingsFileName() const;
     virtual TApFileVersionInformation ReadOwnVersion() const;
     virtual TSystemLanguage SystemLanguage() const;
     // The language pack of that identifier; raises EResNotFound.
@@ -208,6 +212,9 @@ private:
     void OnWorkerEnded();
     void ShowDriveItems(int selected);
     void AddImageItem(const std::string& path);
+    void OpenSettingsFile();
+    bool SettingsFolderIsOnDrive(const std::string& fileName, const TDriveEntry& drive);
+    void KeepSettingsOffDrive(const TDriveEntry& drive);
     void WriteSettings();
     void ShowLanguageTexts();
 
@@ -219,6 +226,9 @@ private:
     int lastDriveIndex_ = -1;
     void (TMainWindow::*recoverButtonHandler_)() = &TMainWindow::btnRecoverClick;
     bool workerAlive_ = false;
+    bool startingUp_ = false;    // FormCreate's steps run: nothing is written
+    bool settingsHeld_ = false;  // nothing is written for the rest of this run
+    bool settingsUnsaved_ = false;  // the last write failed
     uint64_t unreadableSectors_ = 0;
     // The last status shown, in English, so that a change of language shows it anew.
     std::optional<std::pair<std::string, std::string>> lastStatus_;

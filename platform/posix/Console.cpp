@@ -19,14 +19,15 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-// SA_RESETHAND gives the default action back after the first signal.
+// SA_RESETHAND gives the default action back after the first signal. A
+// closed terminal (SIGHUP) stops the scan as Ctrl-C does: the pictures found
+// so far are flushed and the report is written (to wherever the output goes).
 void InstallStopHandlers() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 bool StopRequested() { return g_stopSignal != 0; }

@@ -53,6 +53,10 @@ TSettingsPlaces CurrentSettingsPlaces() {
 
 std::string SettingsFileName(const TSettingsPlaces& places) {
     if (IsProgramsOwnFolder(places.ProgramFolder)) return places.ProgramFolder + "settings.ini";
+    return UserSettingsFileName(places);
+}
+
+std::string UserSettingsFileName(const TSettingsPlaces& places) {
     const std::string folder = ConfigFolder(places) + "/orvella";
     MakeFolders(folder);
     return folder + "/settings.ini";

@@ -46,6 +46,10 @@ TSettingsPlaces CurrentSettingsPlaces() { return {ProgramFolder(), Environment(L
 
 std::string SettingsFileName(const TSettingsPlaces& places) {
     if (IsWritableFolder(places.ProgramFolder)) return places.ProgramFolder + "settings.ini";
+    return UserSettingsFileName(places);
+}
+
+std::string UserSettingsFileName(const TSettingsPlaces& places) {
     const std::string config = IsAbsolute(places.ConfigHome)
                                    ? WithoutTrailingSeparators(places.ConfigHome)
                                    : WithoutTrailingSeparators(places.Home) + "\\AppData\\Roaming";

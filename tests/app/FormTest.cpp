@@ -198,11 +198,11 @@ TEST_F(FormFixture, TheAboutTabShowsTheVersionReadFromTheWindowsOwnFile) {
     EXPECT_EQ(form->VersionInfo.ProductVersion, std::string(ORVELLA_PROJECT_VERSION));
 }
 
-TEST_F(FormFixture, AFirstStartStoresTheDefaultsAndTheButtonWaitsForTheDriveList) {
+TEST_F(FormFixture, AFirstStartShowsTheDefaultsWritesNothingAndTheButtonWaitsForTheDriveList) {
     form->FormCreate();
     // The drive list arrives through the event loop, which has not run yet.
     EXPECT_FALSE(Widget("btnRecover")->isEnabled());
-    EXPECT_EQ(Settings(), "[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\n\r\n");
+    EXPECT_FALSE(fs::exists(dir / "settings.ini"));
     EXPECT_EQ(form->Control("grpSort").ItemIndex(), 0);
     EXPECT_TRUE(Widget<QRadioButton>("grpSortItem0")->isChecked());
     EXPECT_FALSE(Widget<QCheckBox>("chkCam")->isChecked());

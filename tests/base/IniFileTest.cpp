@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -233,4 +234,84 @@ TEST_F(IniFileOnDisk, AFailedWriteRaisesAndLeavesTheOldFileAndNoTemporary) {
     }
     // A store made from bytes has no file to go to.
     EXPECT_THROW(TMemIniFile::FromBytes("[main]\r\n").UpdateFile(), EOSError);
+}
+
+namespace {
+
+// The error a file by name raises when read, or 0 when it reads.
+int ReadError(const std::string& name) {
+    try {
+        TMemIniFile ini(name);
+        return 0;
+    } catch (const EOSError& error) {
+        return error.ErrorCode();
+    }
+}
+
+}  // namespace
+
+TEST_F(IniFileOnDisk, AFileLargerThanTheBoundIsRefusedAndOneUpToItIsRead) {
+    WriteBytes(dir / "big.ini", "[main]\r\n" + std::string(TMemIniFile::kMaxFileBytes, ';'));
+    EXPECT_EQ(ReadError((dir / "big.ini").string()), FileTooLargeError());
+    WriteBytes(dir / "limit.ini", "[main]\r\nk=v\r\n" + std::string(TMemIniFile::kMaxFileBytes - 13, ';'));
+    EXPECT_EQ(TMemIniFile((dir / "limit.ini").string()).ReadString("main", "k", ""), "v");
+}
+
+#ifndef _WIN32
+TEST_F(IniFileOnDisk, WhatIsNoRegularFileIsRefusedBeforeAByteIsRead) {
+    // /dev/zero never ends and a FIFO without a writer never starts: both are
+    // refused at once, not read until memory runs out or a writer comes.
+    const fs::path fifo = dir / "fifo.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.ini");
+    for (const std::string& name : {std::string("/dev/zero"), (dir / "zero.ini").string(), fifo.string()})
+        EXPECT_EQ(ReadError(name), NotRegularFileError()) << name;
+    // A link to a regular file is the user's own arrangement.
+    WriteBytes(dir / "real.ini", "[main]\r\nk=v\r\n");
+    fs::create_symlink(dir / "real.ini", dir / "link.ini");
+    EXPECT_EQ(TMemIniFile((dir / "link.ini").string()).ReadString("main", "k", ""), "v");
+}
+#endif
+
+TEST(IniFileReading, ManySectionsAreAllRead) {
+    // Once quadratic: every header was compared with every section before it.
+    std::string text;
+    constexpr int kSections = 200000;
+    for (int i = 0; i < kSections; ++i) text += "[s" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+    text += "[S0]\r\nlate=1\r\n";  // joins the first, whatever its case
+    const TMemIniFile ini = TMemIniFile::FromBytes(text);
+    EXPECT_EQ(ini.ReadInteger("s199999", "k", -1), 199999);
+    EXPECT_EQ(ini.ReadInteger("S123456", "k", -1), 123456);
+    EXPECT_EQ(ini.ReadSectionValues("s0"), (std::vector<std::pair<std::string, std::string>>{{"k", "0"}, {"late", "1"}}));
+    EXPECT_FALSE(ini.SectionExists("s200000"));
+}
+
+TEST_F(IniFileOnDisk, TheTemporaryIsMadeAnewAndALinkInItsPlaceIsNeverFollowed) {
+    const fs::path file = dir / "settings.ini";
+    const fs::path victim = dir / "victim";
+    WriteBytes(victim, "keep me");
+    const struct {
+        const char* name;
+        fs::path target;  // where settings.ini.tmp leads before the write
+    } cases[] = {{"link to a file", victim}, {"dangling link", dir / "nowhere"}, {"stale file", {}}};
+    for (const auto& c : cases) {
+        fs::remove(dir / "settings.ini.tmp");
+        std::error_code noLinks;
+        if (c.target.empty())
+            WriteBytes(dir / "settings.ini.tmp", "left by a write cut short");
+        else
+            fs::create_symlink(c.target, dir / "settings.ini.tmp", noLinks);
+#ifdef _WIN32
+        if (noLinks) continue;  // an account without the right to make links
+#endif
+        ASSERT_FALSE(noLinks) << noLinks.message();
+        TMemIniFile ini(file.string());
+        ini.WriteString("main", "case", c.name);
+        ini.UpdateFile();
+        EXPECT_EQ(ReadBytes(file), std::string("[main]\r\ncase=") + c.name + "\r\n\r\n") << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "settings.ini.tmp"))) << c.name;
+        EXPECT_FALSE(fs::is_symlink(file)) << c.name;
+    }
+    EXPECT_EQ(ReadBytes(victim), "keep me");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }

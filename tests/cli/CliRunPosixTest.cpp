@@ -10,13 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "cli/CliRunFixture.h"
+#include "support/posix/SignalHandlers.h"
 
 using namespace orvella::test;
 namespace fs = std::filesystem;
@@ -50,17 +50,22 @@ TEST_F(CliRun, WhatIsNoDriveOrNoLetterOfTheTableIsRefused) {
     for (const char* folder : {"o3", "o4", "o5"}) EXPECT_FALSE(fs::exists(dir / folder)) << folder;
 }
 
-TEST_F(CliRun, SigtermStopsTheScanCleanlyWithStatus130) {
+TEST_F(CliRun, AStopSignalEndsTheScanCleanlyWithReportAndStatus130) {
     // A large sparse image: the scan runs for seconds, long enough to be stopped.
     const fs::path image = dir / "big.img";
     { std::ofstream(image).put('\0'); }
     fs::resize_file(image, 64ull << 30);
-    const TRunningProgram program = StartProgram({kCli, image.string(), (dir / "out").string()});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(program.Pid, SIGTERM);
-    const TProgramResult r = WaitProgram(program);
-    EXPECT_EQ(r.ExitStatus, 130) << r.Stdout << r.Stderr;
-    EXPECT_EQ(r.Stdout, "Operation aborted.\nPictures restored: 0\n");
+    // SIGHUP: the terminal the scan was started from closed.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const fs::path out = dir / ("out" + std::to_string(signal));
+        const TRunningProgram program = StartProgram({kCli, image.string(), out.string()});
+        ASSERT_TRUE(WaitUntilCatches(static_cast<pid_t>(program.Pid), signal)) << strsignal(signal);
+        kill(program.Pid, signal);
+        const TProgramResult r = WaitProgram(program);
+        EXPECT_EQ(r.ExitStatus, 130) << strsignal(signal) << ": " << r.Stdout << r.Stderr;
+        EXPECT_EQ(r.Stdout, "Operation aborted.\nPictures restored: 0\n") << strsignal(signal);
+        EXPECT_TRUE(fs::is_directory(out)) << strsignal(signal);
+    }
 }
 
 TEST_F(CliRun, AFolderWhereNoFileCanBeMadeIsRefusedBeforeTheScan) {

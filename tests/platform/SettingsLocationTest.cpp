@@ -41,6 +41,9 @@ TEST(SettingsLocation, BesideTheProgramOnlyWhereThatFolderIsItsOwn) {
         const fs::path folder = fs::path(c.expected).parent_path();
         EXPECT_TRUE(fs::is_directory(folder)) << folder;
     }
+    // The user's own file never lies beside the program, even a portable one.
+    EXPECT_EQ(UserSettingsFileName({portable, xdg, home}), xdg + "/orvella/settings.ini");
+    EXPECT_EQ(UserSettingsFileName({portable, "", home}), home + "/.config/orvella/settings.ini");
     struct stat made {};
     ASSERT_EQ(stat((dir / "home/.config/orvella").c_str(), &made), 0);
     EXPECT_EQ(made.st_mode & 0777, 0700u);

@@ -168,7 +168,7 @@ TEST_F(WinFormFixture, TheControlTreeHasTheDesignedNames) {
 
 TEST_F(WinFormFixture, OptionClicksAreStoredInTheSettingsAtOnce) {
     StartAndWaitForTheDriveList();
-    EXPECT_EQ(Settings(), "[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\n\r\n");
+    EXPECT_EQ(Settings(), "") << "a start writes nothing";
 
     form->Click("chkCam");
     EXPECT_TRUE(form->Control("chkCam").Checked());

@@ -163,7 +163,8 @@ TUpdaterThread* TFakeForm::CreateUpdaterThread() {
     return UpdaterFactory ? UpdaterFactory(*this) : TMainWindow::CreateUpdaterThread();
 }
 
-bool TFakeForm::FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry&) {
+bool TFakeForm::FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive) {
+    if (RealDriveJudge) return TMainWindow::FolderIsOnScannedDrive(folder, drive);
     for (const std::string& refused : FoldersOnDrive)
         if (folder == refused) return true;
     return false;

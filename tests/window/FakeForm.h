@@ -77,6 +77,8 @@ public:
     std::vector<std::string> FolderPrompts;
     std::vector<std::string> Errors;
     std::vector<std::string> FoldersOnDrive;  // folders the same-drive rule refuses
+    bool RealDriveJudge = false;              // the platform's rule instead of FoldersOnDrive
+    std::string UserSettingsFile;             // where settings go while their drive is scanned
     std::function<TRecoveryThread*(IRecoveryWindow&)> WorkerFactory;
     int WorkersCreated = 0;
     // The build's update server as the test sets it; empty: no update check.
@@ -123,6 +125,7 @@ protected:
     TMemIniFile OpenPack(const std::string& identifier) const override;
     std::string DumpFileName() const override { return DumpFile; }
     std::string SettingsFileName() const override { return settingsFile_; }
+    std::string UserSettingsFileName() const override { return UserSettingsFile; }
     TApFileVersionInformation ReadOwnVersion() const override;
     TRecoveryThread* CreateRecoveryThread() override;
     bool FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive) override;

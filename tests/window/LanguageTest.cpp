@@ -72,10 +72,13 @@ TEST_F(LanguageFixture, AStartPicksTheStoredLanguageElseTheSystemsElseEnglishAnd
         const std::string context = row.settings != nullptr ? row.settings : row.system.LocaleName;
         EXPECT_TRUE(form.Errors.empty()) << context;
         EXPECT_EQ(form.LanguageName, row.applied) << context;
-        EXPECT_EQ(TMemIniFile(file).ReadString("main", "Language", ""), row.stored) << context;
         const int index = form.LanguageList.IndexOf(row.applied);
         EXPECT_EQ(form.Fake("cbb1").itemIndex, index) << context;
         EXPECT_EQ(form.Fake("Label9").caption, PackText(row.applied, "captions", "Label9")) << context;
+        // Kept for the next write of the user's; the start and the close write nothing.
+        EXPECT_EQ(form.SettingsFile->ReadString("main", "Language", ""), row.stored) << context;
+        form.FormDestroy();
+        EXPECT_EQ(Read(), row.settings != nullptr ? row.settings : "") << context;
     }
 }
 
@@ -126,9 +129,9 @@ TEST_F(LanguageFixture, GermanReachesEveryKindOfControlByNameAndLeavesTheOthers)
     EXPECT_EQ(form.Fake("grpSort").items,
               (std::vector<std::string>{"Nicht sortieren", "Nach Tag sortieren", "Nach Monat sortieren",
                                         "Nach Jahr sortieren"}));
-    // The stored sort option survives the new items, and loading it is no click.
+    // The stored sort option survives the new items, and the start wrote nothing.
     EXPECT_EQ(form.Fake("grpSort").itemIndex, 3);
-    EXPECT_EQ(Read(), "[main]\r\nLanguage=GERMAN\r\ngrpSort=3\r\n\r\n");
+    EXPECT_EQ(Read(), "[main]\r\nLanguage=GERMAN\r\ngrpSort=3\r\n");
     // No key: the window's own caption, the product name, the version.
     EXPECT_EQ(form.Fake("frmMain").caption, "Orvella");
     EXPECT_EQ(form.Fake("lblVersion").caption, "Version 1.5.0.16");

@@ -208,7 +208,7 @@ TEST_F(RecoveryFixture, ClosingDuringAScanStopsItAndWaitsForItsEnd) {
     release.join();
     EXPECT_FALSE(form->WorkerAlive());
     EXPECT_EQ(C("lblStatus").caption, " Operation aborted. ");
-    EXPECT_TRUE(fs::exists(dir / "settings.ini"));
+    EXPECT_FALSE(fs::exists(dir / "settings.ini")) << "nothing changed, nothing written";
     EXPECT_FALSE(fs::exists(dir / "out" / "1.jpg"));
 }
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "FakeForm.h"
+#include "i18n/TranslateText.h"
+#include "support/RunProgram.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -32,13 +35,76 @@ struct SettingsFixture : ::testing::Test {
     std::string file;
 };
 
+// A worker that waits at the open until the test lets it go.
+class TGatedWorker : public TRecoveryThread {
+public:
+    TGatedWorker(IRecoveryWindow& window, std::atomic<bool>& gate) : TRecoveryThread(true, window), gate_(gate) {}
+
+protected:
+    uint8_t OpenVolume() override {
+        while (!gate_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return TRecoveryThread::OpenVolume();
+    }
+
+private:
+    std::atomic<bool>& gate_;
+};
+
+// The window started from the card it is about to scan: its settings file
+// lies beside the program, in dir, on the drive that the judge names.
+struct ScanOfTheSettingsDrive : SettingsFixture {
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        out = dir / "out";
+        userFile = (dir / "config" / "settings.ini").string();
+        stored = "; mine\r\n[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\n";
+        Write(stored);
+        image = (dir / "card.img").string();
+        std::ofstream(image, std::ios::binary) << std::string(4096, '\0');
+        fs::create_directories(dir / "config");
+        fs::create_directories(out);
+        form = std::make_unique<TFakeForm>(file, std::vector<std::string>{image});
+        form->UserSettingsFile = userFile;
+        form->FoldersOnDrive = {dir.string()};
+        form->WorkerFactory = [this](IRecoveryWindow& window) { return new TGatedWorker(window, gate); };
+        form->FormCreate();
+        form->RecreateDriveList({});
+    }
+    void TearDown() override {
+        gate = true;
+        if (form) form->PumpUntil([&] { return !form->WorkerAlive(); });
+        form.reset();
+        SetStringsTable({});
+        SettingsFixture::TearDown();
+    }
+    void StartScan() {
+        form->FolderAnswers = {out.string()};
+        form->btnRecoverOnClick();
+        ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
+    }
+    void PickLanguage(const char* identifier) {
+        form->Fake("cbb1").itemIndex = form->LanguageList.IndexOf(identifier);
+        form->cbb1Select();
+    }
+    std::string ReadUser() const {
+        std::ifstream in(userFile, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string stored, image;
+    fs::path out;
+    std::string userFile;
+    std::atomic<bool> gate{false};
+    std::unique_ptr<TFakeForm> form;
+};
+
 }  // namespace
 
-TEST_F(SettingsFixture, AFirstStartWritesTheLanguageAndTheChangedSortOption) {
+TEST_F(SettingsFixture, AFirstStartAndCloseWriteNothingAndTheFirstClickWritesWhatTheStartPicked) {
     TFakeForm form(file);
     form.FormCreate();
     EXPECT_TRUE(form.Errors.empty());
-    EXPECT_EQ(Read(), "[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\n\r\n");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(form.SettingsFile->ReadString("main", "Language", ""), "ENGLISH");
     EXPECT_EQ(form.Fake("grpSort").itemIndex, 0);
     EXPECT_FALSE(form.Fake("chkCam").checked);
     EXPECT_FALSE(form.Fake("chkApp").checked);
@@ -47,6 +113,27 @@ TEST_F(SettingsFixture, AFirstStartWritesTheLanguageAndTheChangedSortOption) {
     EXPECT_EQ(form.Fake("btnRecover").width, 8 * 16 + 40);  // "Find my Pictures" plus 40 pixels
     EXPECT_FALSE(form.Fake("btnRecover").enabled);          // until the drive list arrives
     EXPECT_TRUE(form.StartupThreadStarted);
+    form.FormDestroy();
+    EXPECT_FALSE(fs::exists(file));
+
+    TFakeForm again(file);
+    again.FormCreate();
+    again.Fake("chkApp").checked = true;
+    again.OptionClick(again.Control("chkApp"));
+    EXPECT_EQ(Read(), "[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\nchkApp=1\r\n\r\n");
+}
+
+TEST_F(SettingsFixture, AStartAndCloseThatChangeNothingWriteNothing) {
+    // A rewrite would drop the comment.
+    const std::string stored = "; mine\r\n[main]\r\nLanguage=GERMAN\r\nchkCam=1\r\ngrpSort=2\r\n";
+    Write(stored);
+    TFakeForm form(file);
+    form.FormCreate();
+    EXPECT_EQ(form.LanguageName, "GERMAN");
+    EXPECT_TRUE(form.Fake("chkCam").checked);
+    form.FormDestroy();
+    EXPECT_EQ(Read(), stored);
+    SetStringsTable({});
 }
 
 TEST_F(SettingsFixture, LoadingTable) {
@@ -100,12 +187,53 @@ TEST_F(SettingsFixture, AUserClickIsWrittenAtOnceAndOtherControlsAreNotOptions) 
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST_F(SettingsFixture, AFileThatCannotBeWrittenKeepsTheValueForTheNextWrite) {
-    TFakeForm form((dir / "no-such-folder" / "settings.ini").string());
+TEST_F(SettingsFixture, AFileThatCannotBeWrittenKeepsTheValueForTheNextWriteAndTheClose) {
+    const fs::path folder = dir / "not-yet";
+    TFakeForm form((folder / "settings.ini").string());
     form.FormCreate();
-    EXPECT_FALSE(form.Errors.empty());  // shown, start-up went on
-    EXPECT_EQ(form.Fake("lblVersion").caption, "Version 1.5.0.16");
-    EXPECT_EQ(form.SettingsFile->ReadInteger("main", "grpSort", -9), 0);
+    EXPECT_TRUE(form.Errors.empty());  // a start writes nothing
+    form.Fake("chkCam").checked = true;
+    form.OptionClick(form.Control("chkCam"));
+    EXPECT_EQ(form.Errors.size(), 1u);  // shown, the window goes on
+    EXPECT_TRUE(form.SettingsFile->ReadBool("main", "chkCam", false));
+    fs::create_directories(folder);
+    form.FormDestroy();
+    EXPECT_EQ(form.Errors.size(), 1u);
+    EXPECT_TRUE(TMemIniFile((folder / "settings.ini").string()).ReadBool("main", "chkCam", false));
+}
+
+TEST_F(SettingsFixture, AFileThatCannotBeReadIsNamedOnceAndNeverOverwritten) {
+    // Each leaves this run with the defaults and nothing saved.
+    const fs::path big = dir / "big.ini";
+    std::ofstream(big, std::ios::binary) << "[main]\r\nchkCam=1\r\n" << std::string(TMemIniFile::kMaxFileBytes, ';');
+    fs::create_directories(dir / "folder.ini");
+    std::vector<std::string> names = {"big.ini", "folder.ini"};
+#ifndef _WIN32
+    fs::create_symlink("/dev/zero", dir / "zero.ini");
+    names.push_back("zero.ini");
+#endif
+    for (const std::string& name : names) {
+        const fs::path path = dir / name;
+        const auto sizeBefore = fs::is_regular_file(path) ? fs::file_size(path) : 0;
+        TFakeForm form(path.string());
+        form.FormCreate();
+        EXPECT_EQ(form.Errors.size(), 1u) << name;
+        EXPECT_FALSE(form.Fake("chkCam").checked) << name;
+        EXPECT_EQ(form.Fake("grpSort").itemIndex, 0) << name;
+        EXPECT_EQ(form.Fake("lblVersion").caption, "Version 1.5.0.16") << name << ": the start went on";
+        form.Fake("chkApp").checked = true;
+        form.OptionClick(form.Control("chkApp"));
+        form.FormDestroy();
+        EXPECT_EQ(form.Errors.size(), 1u) << name;
+        EXPECT_FALSE(fs::exists(dir / (name + ".tmp"))) << name;
+        if (fs::is_regular_file(path)) {
+            EXPECT_EQ(fs::file_size(path), sizeBefore) << name;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "folder.ini"));
+#ifndef _WIN32
+    EXPECT_EQ(fs::read_symlink(dir / "zero.ini"), "/dev/zero");
+#endif
 }
 
 TEST_F(SettingsFixture, ASortGroupWithoutSelectionTakesByMonthWhenAScanStarts) {
@@ -123,3 +251,101 @@ TEST_F(SettingsFixture, ASortGroupWithoutSelectionTakesByMonthWhenAScanStarts) {
     EXPECT_EQ(TMemIniFile(file).ReadInteger("main", "grpSort", -9), 2);
     EXPECT_TRUE(form.PumpUntil([&] { return !form.WorkerAlive(); }));
 }
+
+TEST_F(ScanOfTheSettingsDrive, SettingsGoToTheUsersFileFromTheScanOnAndTheProgramsFileIsNeverWritten) {
+    StartScan();
+    ASSERT_EQ(form->MessageBoxes.size(), 1u);
+    EXPECT_NE(form->MessageBoxes[0].Text.find(userFile), std::string::npos) << form->MessageBoxes[0].Text;
+    EXPECT_FALSE(fs::exists(userFile)) << "nothing changed yet";
+
+    PickLanguage("GERMAN");  // during the scan
+    EXPECT_EQ(ReadUser(), "[main]\r\nLanguage=GERMAN\r\ngrpSort=0\r\n\r\n");
+    gate = true;
+    ASSERT_TRUE(form->PumpUntil([&] { return !form->WorkerAlive(); }));
+
+    // After the scan this run stays with the user's file, and says so only once.
+    form->Fake("chkCam").checked = true;
+    form->OptionClick(form->Control("chkCam"));
+    EXPECT_EQ(ReadUser(), "[main]\r\nLanguage=GERMAN\r\ngrpSort=0\r\nchkCam=1\r\n\r\n");
+    gate = false;
+    StartScan();
+    EXPECT_EQ(form->MessageBoxes.size(), 1u);
+    gate = true;
+    ASSERT_TRUE(form->PumpUntil([&] { return !form->WorkerAlive(); }));
+    form->FormDestroy();
+    EXPECT_EQ(Read(), stored);
+    EXPECT_FALSE(fs::exists(file + ".tmp"));
+}
+
+TEST_F(ScanOfTheSettingsDrive, WhenTheUsersFileIsOnTheDriveTooNothingIsWrittenForTheRestOfTheRun) {
+    form->FoldersOnDrive.push_back((dir / "config").string());
+    StartScan();
+    ASSERT_EQ(form->MessageBoxes.size(), 1u);
+    PickLanguage("GERMAN");
+    form->Fake("chkCam").checked = true;
+    form->OptionClick(form->Control("chkCam"));
+    gate = true;
+    ASSERT_TRUE(form->PumpUntil([&] { return !form->WorkerAlive(); }));
+    form->FormDestroy();
+    EXPECT_EQ(Read(), stored);
+    EXPECT_FALSE(fs::exists(userFile));
+    EXPECT_TRUE(form->Errors.empty());
+}
+
+TEST_F(ScanOfTheSettingsDrive, AScanOfAnotherDriveChangesNothing) {
+    form->FoldersOnDrive.clear();
+    StartScan();
+    EXPECT_TRUE(form->MessageBoxes.empty());
+    PickLanguage("GERMAN");
+    EXPECT_NE(Read().find("Language=GERMAN"), std::string::npos);
+    EXPECT_FALSE(fs::exists(userFile));
+}
+
+#ifndef _WIN32
+TEST_F(SettingsFixture, APortableCopyOnTheCardItScansWritesNothingOntoTheCard) {
+    // The platform's own judgement of a card on a loop device, with the
+    // program's folder (and its settings.ini) on the card.
+    if (getuid() != 0) GTEST_SKIP() << "needs root for loop devices";
+    for (const char* tool : {"/usr/sbin/losetup", "/usr/sbin/mkfs.ext4", "/usr/bin/mount", "/usr/bin/umount"})
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing";
+    const fs::path image = dir / "card.img", card = dir / "card";
+    { std::ofstream(image).put('\0'); }
+    fs::resize_file(image, 8 << 20);
+    ASSERT_EQ(RunProgram({"/usr/sbin/mkfs.ext4", "-q", "-F", image.string()}).ExitStatus, 0);
+    const std::string device = RunProgram({"/usr/sbin/losetup", "-f", "--show", image.string()}).Stdout;
+    if (device.empty()) GTEST_SKIP() << "no loop device to be had";
+    const std::string loop = device.substr(0, device.find('\n'));
+    fs::create_directories(card);
+    const bool mounted = RunProgram({"/usr/bin/mount", loop, card.string()}).ExitStatus == 0;
+    if (mounted) {
+        const std::string stored = "[main]\r\nLanguage=ENGLISH\r\n";
+        std::ofstream(card / "settings.ini", std::ios::binary) << stored;
+        const std::string userFile = (dir / "config" / "settings.ini").string();
+        fs::create_directories(dir / "config");
+        fs::create_directories(dir / "out");
+        {
+            TFakeForm form((card / "settings.ini").string(), {loop});
+            form.RealDriveJudge = true;
+            form.UserSettingsFile = userFile;
+            form.FormCreate();
+            form.RecreateDriveList({});
+            form.FolderAnswers = {(dir / "out").string()};
+            form.btnRecoverOnClick();
+            EXPECT_EQ(form.MessageBoxes.size(), 1u);
+            form.Fake("chkCam").checked = true;
+            form.OptionClick(form.Control("chkCam"));
+            EXPECT_TRUE(form.PumpUntil([&] { return !form.WorkerAlive(); }));
+            form.FormDestroy();
+            EXPECT_TRUE(TMemIniFile(userFile).ReadBool("main", "chkCam", false));
+        }
+        std::ifstream in(card / "settings.ini", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
+        in.close();
+        EXPECT_FALSE(fs::exists(card / "settings.ini.tmp"));
+        const TProgramResult unmounted = RunProgram({"/usr/bin/umount", card.string()});
+        EXPECT_EQ(unmounted.ExitStatus, 0) << unmounted.Stderr;
+    }
+    RunProgram({"/usr/sbin/losetup", "-d", loop});
+    if (!mounted) GTEST_SKIP() << "cannot mount the card image";
+}
+#endif

@@ -35,6 +35,7 @@ TEST(SettingsLocationWin32, BesideTheProgramWhereAFileCanBeMadeElseInTheUsersFol
     EXPECT_EQ(SettingsFileName({portable, appData, ""}), portable + "settings.ini");
     EXPECT_EQ(SettingsFileName({gone, appData, ""}), appData + "\\Orvella\\settings.ini");
     EXPECT_TRUE(fs::is_directory(dir / "AppData" / "Orvella")) << "made for the first write";
+    EXPECT_EQ(UserSettingsFileName({portable, appData, ""}), appData + "\\Orvella\\settings.ini");
     EXPECT_EQ(SettingsFileName({gone, "", Utf8FromPath(dir)}), Utf8FromPath(dir) + "\\AppData\\Roaming\\Orvella\\settings.ini");
     fs::remove_all(dir);
 }
