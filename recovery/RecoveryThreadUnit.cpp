@@ -91,6 +91,7 @@ void TRecoveryThread::ReportOpenFailure(uint8_t openResult) {
 }
 
 void TRecoveryThread::RunEndSteps(const std::exception_ptr& error) {
+    Scan.StopReading();  // before the volume closes below
     if (Scan.UnreadableSectors() != 0) {
         const uint64_t count = Scan.UnreadableSectors();
         Synchronize([this, count] { window_.ReportUnreadableSectors(count); });

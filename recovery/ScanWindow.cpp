@@ -12,12 +12,17 @@ namespace {
 constexpr int32_t kSmallestChunk = 4 * TScanWindow::kMaxRequest;
 }  // namespace
 
-TScanWindow::~TScanWindow() {
+TScanWindow::~TScanWindow() { StopReading(); }
+
+void TScanWindow::StopReading() {
+    stopped_ = true;
     if (ahead_.valid()) ahead_.wait();
 }
 
 void TScanWindow::SetUp(IRawDevice& device, const DISK_GEOMETRY& g, int32_t chunkSizeOverride,
                         const std::atomic<bool>* abortRequested) {
+    StopReading();  // the buffers are made anew below
+    stopped_ = false;
     if (g.BytesPerSector == 0) throw Exception("The drive reports a sector size of 0");
     VolumeSize = static_cast<uint64_t>(g.Cylinders) * g.TracksPerCylinder * g.SectorsPerTrack * g.BytesPerSector;
     if (VolumeSize == 0) throw Exception("The drive reports a size of 0");
@@ -66,7 +71,7 @@ void TScanWindow::ReadNextChunkAhead() {
     const uint64_t next = ChunkBase + static_cast<uint64_t>(ChunkSize);
     // The other buffer may hold the chunk before, where a picture being
     // copied began; it stays until the picture is done with.
-    if (NextChunkLoaded || ahead_.valid() || next >= VolumeSize || holdFrom_ < ChunkBase) return;
+    if (stopped_ || NextChunkLoaded || ahead_.valid() || next >= VolumeSize || holdFrom_ < ChunkBase) return;
     const int32_t other = 3 - CurrentBuffer;
     bufferChunk_[other] = kNoChunk;  // its chunk is being replaced
     aheadBuffer_ = other;

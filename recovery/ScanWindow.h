@@ -53,6 +53,10 @@ public:
     // held by either buffer are not read again.
     void Reposition(uint64_t volumeOffset);
 
+    // Waits for a read ahead to end and drops it; no read starts after this.
+    // Called before the device goes: a read ahead must not outlive it.
+    void StopReading();
+
     // The scan may come back to volumeOffset (the start of the picture being
     // copied): the chunk holding it is kept rather than given up to a read
     // ahead. kNothingHeld lets reading ahead go on.
@@ -103,6 +107,7 @@ private:
     bool dataUsedUp_ = false;
     uint64_t unreadableSectors_ = 0;  // as of the last chunk the scan took
     uint64_t holdFrom_ = kNothingHeld;
+    bool stopped_ = false;
     // The read ahead: its buffer, its volume offset and its result. Declared
     // last, so that it is waited for before the buffers go.
     int32_t aheadBuffer_ = 0;
