@@ -132,17 +132,26 @@ TEST_F(LoopDevice, ALetterFromTheDriveListScansItsDevice) {
     const std::string device = Attach(image);
     if (device.empty()) GTEST_SKIP() << "no loop device";
 
-    const TProgramResult list = RunProgram({kCli, "--list-drives"});
-    ASSERT_EQ(list.ExitStatus, 0) << list.Stderr;
-    const std::string tail = "\t" + device + "\t" + std::to_string(16 << 20) + "\n";
-    const size_t at = list.Stdout.find(tail);
-    ASSERT_NE(at, std::string::npos) << list.Stdout;
-    const size_t lineStart = list.Stdout.rfind('\n', at) == std::string::npos ? 0 : list.Stdout.rfind('\n', at) + 1;
-    const std::string line = list.Stdout.substr(lineStart, at - lineStart);
-    const std::string letter = line.substr(0, 2);
-    EXPECT_EQ(line, letter + "\t[" + letter + "] lettered.img 16.7 MB") << "letter, caption by the window's rule";
-
-    const TProgramResult byLetter = RunProgram({kCli, "--quiet", letter, (dir / "by-letter").string()});
+    // Other tests attach and detach loop devices meanwhile, which moves the
+    // letters on; a letter that moved since the listing is refused, and a
+    // user lists again, as the test does. The listing is remembered in a
+    // runtime folder of the test's own, so no other test's listing counts.
+    const std::string runtime = "XDG_RUNTIME_DIR=" + dir.string();
+    TProgramResult byLetter;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const TProgramResult list = RunProgram({"/usr/bin/env", runtime, kCli, "--list-drives"});
+        ASSERT_EQ(list.ExitStatus, 0) << list.Stderr;
+        const std::string tail = "\t" + device + "\t" + std::to_string(16 << 20) + "\n";
+        const size_t at = list.Stdout.find(tail);
+        ASSERT_NE(at, std::string::npos) << list.Stdout;
+        const size_t lineStart = list.Stdout.rfind('\n', at) == std::string::npos ? 0 : list.Stdout.rfind('\n', at) + 1;
+        const std::string line = list.Stdout.substr(lineStart, at - lineStart);
+        const std::string letter = line.substr(0, line.find('\t'));
+        EXPECT_EQ(line, letter + "\t[" + letter + "] lettered.img 16.7 MB") << "letter, caption by the window's rule";
+        fs::remove_all(dir / "by-letter");
+        byLetter = RunProgram({"/usr/bin/env", runtime, kCli, "--quiet", letter, (dir / "by-letter").string()});
+        if (byLetter.ExitStatus != 1 || byLetter.Stderr.find(" is now ") == std::string::npos) break;
+    }
     const TProgramResult byImage = RunProgram({kCli, "--quiet", image.string(), (dir / "by-image").string()});
     EXPECT_EQ(byLetter.ExitStatus, 0) << byLetter.Stderr;
     EXPECT_EQ(byLetter.Stdout, byImage.Stdout);
