@@ -74,15 +74,20 @@ TEST_F(ApFileVersionInformationTest, TheCommandLineProgramReportsTheVersionOfIts
     EXPECT_EQ(result.ExitStatus, 0);
     EXPECT_EQ(result.Stdout, std::string("orvella-cli ") + ORVELLA_PROJECT_VERSION + "\n");
 
-    // A copy of the program answers from the copy's block: change its version text in place.
+    // A copy of the program answers from the copy's block: change the first
+    // digit of its version text in place.
     std::string copy = ReadFile(ORVELLA_CLI_PATH);
-    const std::string utf16Version("1\0.\0""5\0.\0""0\0.\0""1\0""6\0", 16);
+    const std::string version = ORVELLA_PROJECT_VERSION;
+    std::string utf16Version;
+    for (const char c : version) utf16Version += std::string{c, '\0'};
     size_t at = copy.find(utf16Version);
     ASSERT_NE(at, std::string::npos);
-    for (; at != std::string::npos; at = copy.find(utf16Version, at)) copy[at] = '7';
+    const char changed = version[0] == '7' ? '8' : '7';
+    for (; at != std::string::npos; at = copy.find(utf16Version, at)) copy[at] = changed;
     const std::string program = WriteFile("orvella-cli", copy);
     fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
-    EXPECT_EQ(test::RunProgram({program, "--version"}).Stdout, "orvella-cli 7.5.0.16\n");
+    EXPECT_EQ(test::RunProgram({program, "--version"}).Stdout,
+              "orvella-cli " + std::string(1, changed) + version.substr(1) + "\n");
 }
 
 TEST_F(ApFileVersionInformationTest, APeFileGivesEveryFieldOfTheRecord) {
