@@ -109,7 +109,7 @@ TEST_F(TScriptFolder, ShellScriptInstallsRunsAndRemovesItself) {
     WriteFile(folder / "orvella.up", "new program");
     WriteFile(folder / "data.bin", "old data");
     WriteFile(folder / "data.bin.up", "new data");
-    WriteFile(folder / "hook.sh.up", "#!/bin/sh\npwd > hook-ran.txt\n");
+    WriteFile(folder / "hook.sh.up", "#!/bin/sh\npwd > .hook-ran && mv .hook-ran hook-ran.txt\n");
     WriteFile(folder / "tool.sh.up", "#!/bin/sh\ntouch tool-ran.txt\n");
     const std::vector<TUpdateEntry> entries = {Entry("file01", "orvella", 0), Entry("file02", "data.bin", 0),
                                                Entry("file03", "hook.sh", 1), Entry("file04", "tool.sh", 2)};
@@ -126,7 +126,8 @@ TEST_F(TScriptFolder, ShellScriptInstallsRunsAndRemovesItself) {
     EXPECT_FALSE(fs::exists(folder / "updater.sh"));
     for (const char* up : {"orvella.up", "data.bin.up", "hook.sh.up", "tool.sh.up"}) EXPECT_FALSE(fs::exists(folder / up)) << up;
 
-    // The marked file runs in the background; give it a moment.
+    // The marked file runs in the background; it names its file only once
+    // the line is in it, so the file's being there means its whole content.
     for (int i = 0; i < 100 && !fs::exists(folder / "hook-ran.txt"); ++i) usleep(50000);
     EXPECT_EQ(ReadAll(folder / "hook-ran.txt"), folder.string() + "\n") << "started in the program's folder";
     EXPECT_FALSE(fs::exists(folder / "tool-ran.txt"));

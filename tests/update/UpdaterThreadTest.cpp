@@ -162,7 +162,7 @@ struct TUpdaterTest : ::testing::Test {
         for (const TPublishedFile& f : files) server->Serve("/dl/" + f.Name, f.Bytes);
     }
     void PublishStandardUpdate(bool legacy = false) {
-        Publish({{"orvella", Pattern(10000), 0}, {"hook.sh", "#!/bin/sh\npwd > hook-ran.txt\n", 1}}, 0, legacy);
+        Publish({{"orvella", Pattern(10000), 0}, {"hook.sh", "#!/bin/sh\npwd > .hook-ran && mv .hook-ran hook-ran.txt\n", 1}}, 0, legacy);
     }
 
     std::unique_ptr<TUpdaterThread> StartUpdater(const std::string& baseAddress, const std::string& programFolder) {
@@ -197,7 +197,8 @@ struct TUpdaterTest : ::testing::Test {
         return true;
     }
     // Waits for the installation script to finish (it removes itself) and
-    // for the file it starts to have run.
+    // for the file it starts to have run (whose output gets its name only
+    // when it is complete).
     void WaitForInstallation() {
         for (int i = 0; i < 200 && (fs::exists(folder / "updater.sh") || !fs::exists(folder / "hook-ran.txt")); ++i)
             usleep(50000);
