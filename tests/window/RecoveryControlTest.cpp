@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "FakeForm.h"
+#include "GatedWorker.h"
 #include "i18n/TranslateText.h"
 #include "support/JpegBuilder.h"
 
@@ -17,21 +18,6 @@ using namespace orvella::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A worker that waits at the open until the test lets it go.
-class TGatedWorker : public TRecoveryThread {
-public:
-    TGatedWorker(IRecoveryWindow& window, std::atomic<bool>& gate) : TRecoveryThread(true, window), gate_(gate) {}
-
-protected:
-    uint8_t OpenVolume() override {
-        while (!gate_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return TRecoveryThread::OpenVolume();
-    }
-
-private:
-    std::atomic<bool>& gate_;
-};
 
 struct RecoveryFixture : ::testing::Test {
     void SetUp() override {

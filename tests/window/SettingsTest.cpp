@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "FakeForm.h"
+#include "GatedWorker.h"
 #include "i18n/TranslateText.h"
 #include "support/RunProgram.h"
 #include "support/TestFolder.h"
@@ -33,21 +34,6 @@ struct SettingsFixture : ::testing::Test {
     }
     fs::path dir;
     std::string file;
-};
-
-// A worker that waits at the open until the test lets it go.
-class TGatedWorker : public TRecoveryThread {
-public:
-    TGatedWorker(IRecoveryWindow& window, std::atomic<bool>& gate) : TRecoveryThread(true, window), gate_(gate) {}
-
-protected:
-    uint8_t OpenVolume() override {
-        while (!gate_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return TRecoveryThread::OpenVolume();
-    }
-
-private:
-    std::atomic<bool>& gate_;
 };
 
 // The window started from the card it is about to scan: its settings file

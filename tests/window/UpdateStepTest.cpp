@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "FakeForm.h"
+#include "GatedWorker.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -77,21 +78,6 @@ struct UpdateStepFixture : ::testing::Test {
 };
 
 const TUpdateSource kBuild{"https://updates.example/", "RWQkey"};
-
-// A scan worker that waits at the open until the test lets it go.
-class TGatedWorker : public TRecoveryThread {
-public:
-    TGatedWorker(IRecoveryWindow& window, std::atomic<bool>& gate) : TRecoveryThread(true, window), gate_(gate) {}
-
-protected:
-    uint8_t OpenVolume() override {
-        while (!gate_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return TRecoveryThread::OpenVolume();
-    }
-
-private:
-    std::atomic<bool>& gate_;
-};
 
 }  // namespace
 
