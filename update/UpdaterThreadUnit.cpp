@@ -221,19 +221,15 @@ std::string TUpdaterThread::ScriptName() const {
 #endif
 }
 
-void TUpdaterThread::FailurePath() {
-    RemoveScratchFiles();
-    ShowStatus("Update completed");
-    StatusText = kUpdateNoConnectionText;
-    ShowRecoveryStatus(StatusText);
-    Progress = 0;
-    ShowProgress();
-}
+void TUpdaterThread::FailurePath() { EndWithoutUpdate(kUpdateNoConnectionText); }
 
-void TUpdaterThread::NoUpdatePath() {
+void TUpdaterThread::NoUpdatePath() { EndWithoutUpdate(kNoUpdateText); }
+
+// Nothing to install: nothing of the check stays behind, and the status says why.
+void TUpdaterThread::EndWithoutUpdate(const std::string& reason) {
     RemoveScratchFiles();
     ShowStatus("Update completed");
-    StatusText = kNoUpdateText;
+    StatusText = reason;
     ShowRecoveryStatus(StatusText);
     Progress = 0;
     ShowProgress();

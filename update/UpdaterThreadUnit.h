@@ -83,6 +83,7 @@ private:
 
     void FailurePath();
     void NoUpdatePath();
+    void EndWithoutUpdate(const std::string& reason);
     void CurrentPath();
     void AbandonPath();
 
