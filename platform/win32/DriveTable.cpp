@@ -108,10 +108,10 @@ std::vector<TDriveEntry> ListDrives(const TDriveTableRoots&) {
 std::optional<std::string> DriveDevicePath(const std::string& letter) {
     // Every letter is a drive the system knows how to open; no table needed,
     // so a drive that came after the list was made is reached as well.
-    if (letter.empty() || letter.size() > 2 || (letter.size() == 2 && letter[1] != ':')) return std::nullopt;
-    const char upper = static_cast<char>(letter[0] & ~0x20);
-    if (upper < 'A' || upper > 'Z') return std::nullopt;
-    return std::string("\\\\.\\") + upper + ":";
+    // Windows has single letters only.
+    const auto number = DriveLetterNumber(letter);
+    if (!number || *number >= 26) return std::nullopt;
+    return "\\\\.\\" + DriveLetterName(*number);
 }
 
 }  // namespace orvella
