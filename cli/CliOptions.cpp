@@ -71,16 +71,16 @@ bool ParseNumber(const std::string& text, uint32_t& value) {
     return !text.empty() && ec == std::errc() && ptr == end;
 }
 
-// "camera", "software" or both, comma-separated, in any order; added to kinds.
-bool ParseOnly(const std::string& text, uint8_t& kinds) {
+// "camera", "software" or both, comma-separated, in any order; each says so in its flag.
+bool ParseOnly(const std::string& text, bool& camera, bool& software) {
     size_t start = 0;
     while (start <= text.size()) {
         const size_t comma = std::min(text.find(',', start), text.size());
         const std::string kind = text.substr(start, comma - start);
         if (kind == "camera")
-            kinds |= 2;
+            camera = true;
         else if (kind == "software")
-            kinds |= 4;
+            software = true;
         else
             return false;
         start = comma + 1;
@@ -88,11 +88,15 @@ bool ParseOnly(const std::string& text, uint8_t& kinds) {
     return true;
 }
 
-bool ParseSort(const std::string& text, uint8_t& mode) {
-    const char* const names[] = {"none", "day", "month", "year"};
-    for (uint8_t i = 0; i < 4; ++i)
-        if (text == names[i]) {
-            mode = i;
+bool ParseSort(const std::string& text, TSortMode& mode) {
+    const struct {
+        const char* name;
+        TSortMode mode;
+    } modes[] = {{"none", TSortMode::smNone}, {"day", TSortMode::smDay}, {"month", TSortMode::smMonth},
+                 {"year", TSortMode::smYear}};
+    for (const auto& m : modes)
+        if (text == m.name) {
+            mode = m.mode;
             return true;
         }
     return false;
@@ -118,8 +122,14 @@ std::string OffendingOption(char* const* argv, int optionIndex) {
     return typed.substr(0, typed.find('='));
 }
 
+// --only names the kinds kept; given more than once, the kinds add up.
+struct TOnlyKinds {
+    bool Camera = false;
+    bool Software = false;
+};
+
 // Applies one option with its value; false with the message on a bad value.
-bool ApplyOption(int option, const std::string& value, TCliOptions& options, uint8_t& onlyKinds, std::string& error) {
+bool ApplyOption(int option, const std::string& value, TCliOptions& options, TOnlyKinds& only, std::string& error) {
     switch (option) {
         case 'q': options.Quiet = true; return true;
         case 'h': options.ShowHelp = true; return true;
@@ -134,7 +144,7 @@ bool ApplyOption(int option, const std::string& value, TCliOptions& options, uin
             error = "invalid --max-picture-size '" + value + "' (a number of MiB from 1 to 1024)";
             return false;
         case opOnly:
-            if (ParseOnly(value, onlyKinds)) return true;
+            if (ParseOnly(value, only.Camera, only.Software)) return true;
             error = "invalid --only '" + value + "' (camera, software or camera,software)";
             return false;
         case opSort:
@@ -159,7 +169,7 @@ std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& args,
     const int argc = static_cast<int>(storage.size());
 
     TCliOptions options;
-    uint8_t onlyKinds = 0;
+    TOnlyKinds only;
     optind = 0;  // a fresh scan, also when parsing a second time
     opterr = 0;  // the messages are ours
     for (;;) {
@@ -173,9 +183,9 @@ std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& args,
             error = "option '" + OffendingOption(argv.data(), optind) + "' needs a value";
             return std::nullopt;
         }
-        if (!ApplyOption(option, optarg != nullptr ? optarg : "", options, onlyKinds, error)) return std::nullopt;
+        if (!ApplyOption(option, optarg != nullptr ? optarg : "", options, only, error)) return std::nullopt;
     }
-    if (onlyKinds != 0) options.SourceFilter = onlyKinds;
+    options.SourceFilter = SourceFilterOf(only.Camera, only.Software);
     if (options.ShowHelp || options.ShowVersion || options.ListDrives) return options;
 
     const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "recovery/ScanRequest.h"
+
 namespace orvella {
 
 struct TCliOptions {
@@ -15,8 +17,8 @@ struct TCliOptions {
     bool ListDrives = false;
     uint32_t SectorSize = 512;
     int64_t MaxPictureSize = 64 * 1048576;  // bytes
-    uint8_t SourceFilter = 1;  // 1 every picture, 2 camera, 4 software, 6 both
-    uint8_t SortMode = 0;      // 0 none, 1 day, 2 month, 3 year
+    TSourceFilter SourceFilter = TSourceFilter::sfAnyPicture;
+    TSortMode SortMode = TSortMode::smNone;
     std::string Source;
     std::string OutputFolder;
 };

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "i18n/TranslateText.h"
-#include "recovery/TimeRemaining.h"
+#include "window/ScanWording.h"
+#include "window/TimeRemaining.h"
 
 namespace orvella {
 
@@ -13,6 +14,7 @@ TConsoleWindow::TConsoleWindow(bool liveLine, std::string programName, std::stri
 void TConsoleWindow::StartTimer() {
     startTime_ = std::chrono::steady_clock::now();
     timerRunning_ = true;
+    estimated_ = false;
     timeText_ = TranslateText("Estimating...");
 }
 
@@ -25,16 +27,18 @@ void TConsoleWindow::StopTimer() {
 
 void TConsoleWindow::Tick() {
     if (!timerRunning_) return;
-    if (RestoredCount != nullptr) finalCount_ = RestoredCount->load();
+    if (RestoredCount != nullptr) count_ = RestoredCount->load();
     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - startTime_);
-    if (const auto remaining = EstimateRemainingSeconds(elapsed.count(), percent_))
+    if (const auto remaining = EstimateRemainingSeconds(elapsed.count(), percent_)) {
         timeText_ = FormatTimeRemaining(*remaining);
+        estimated_ = true;
+    }
     if (!liveLine_) return;
 
     std::lock_guard<std::mutex> lock(outputLock_);
-    std::fprintf(stderr, "\r\033[K%5.1Lf%%  %d %s  %s%s", percent_ > 100 ? 100.0L : percent_, finalCount_,
+    std::fprintf(stderr, "\r\033[K%5.1Lf%%  %d %s  %s%s", percent_ > 100 ? 100.0L : percent_, count_,
                  TranslateText("pictures restored").c_str(), timeText_.c_str(),
-                 timeText_ == TranslateText("Estimating...") ? "" : TranslateText("left").c_str());
+                 estimated_ ? TranslateText("left").c_str() : "");
     std::fflush(stderr);
     lineShown_ = true;
 }
@@ -46,20 +50,14 @@ void TConsoleWindow::ClearLiveLine() {
     lineShown_ = false;
 }
 
-void TConsoleWindow::UpdateRecoveryStatus(const std::string& text, const std::string& detail) {
-    status_ = text;
-    detail_ = detail;
-}
-
 void TConsoleWindow::SetProgress(int, long double percent) { percent_ = percent; }
 
 // A terminal has no message box: the caption is left out, the text goes to stderr.
-void TConsoleWindow::ShowNotice(const std::string&, const std::string& text, const std::string& systemDetail) {
+void TConsoleWindow::ShowNotice(const TScanOutcome& outcome) {
+    const std::string text = OpenFailureText(outcome);
     std::lock_guard<std::mutex> lock(outputLock_);
     ClearLiveLine();
-    std::fprintf(stderr, "%s: %s: %s%s%s\n", programName_.c_str(), source_.c_str(), text.c_str(),
-                 systemDetail.empty() ? "" : " (", systemDetail.empty() ? "" : (systemDetail + ")").c_str());
-    noticeShown_ = true;
+    std::fprintf(stderr, "%s: %s: %s\n", programName_.c_str(), source_.c_str(), text.c_str());
 }
 
 }  // namespace orvella

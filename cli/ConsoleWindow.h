@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "recovery/RecoveryWindow.h"
@@ -24,18 +25,15 @@ public:
 
     void StartTimer() override;
     void StopTimer() override;
-    void UpdateRecoveryStatus(const std::string& text, const std::string& detail) override;
+    void UpdateRecoveryStatus(const std::string&) override {}
     void ResetRecoverButton() override {}
     void SetProgress(int position, long double percent) override;
     void SetRecoveryRunning(bool) override {}
-    void ReportUnreadableSectors(uint64_t count) override { unreadableSectors_ = count; }
-    void ShowNotice(const std::string& caption, const std::string& text, const std::string& systemDetail) override;
+    void ScanEnded(const TScanOutcome& outcome) override { outcome_ = outcome; }
+    void ShowNotice(const TScanOutcome& outcome) override;
 
-    const std::string& Status() const { return status_; }
-    const std::string& StatusDetail() const { return detail_; }
-    bool NoticeShown() const { return noticeShown_; }
-    int32_t FinalCount() const { return finalCount_; }
-    uint64_t UnreadableSectors() const { return unreadableSectors_; }
+    // How the run ended; nothing while it runs.
+    const std::optional<TScanOutcome>& Outcome() const { return outcome_; }
 
 private:
     void ClearLiveLine();
@@ -48,12 +46,10 @@ private:
     bool lineShown_ = false;
     std::chrono::steady_clock::time_point startTime_;
     long double percent_ = 0;
-    std::string timeText_ = "Estimating...";
-    std::string status_;
-    std::string detail_;
-    std::atomic<bool> noticeShown_{false};
-    int32_t finalCount_ = 0;
-    uint64_t unreadableSectors_ = 0;
+    int32_t count_ = 0;
+    std::string timeText_;
+    bool estimated_ = false;
+    std::optional<TScanOutcome> outcome_;
 };
 
 }  // namespace orvella

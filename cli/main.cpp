@@ -11,17 +11,17 @@
 #include "cli/CliOptions.h"
 #include "cli/ConsoleWindow.h"
 #include "cli/DriveLetters.h"
-#include "cli/OutputFolder.h"
 #include "i18n/SystemLanguageStrings.h"
-#include "i18n/Placeholders.h"
 #include "i18n/TranslateText.h"
-#include "platform/AtomicFile.h"
 #include "platform/Console.h"
 #include "platform/DriveTable.h"
 #include "platform/RuntimeFolder.h"
 #include "recovery/RawVolume.h"
+#include "recovery/OutputFolder.h"
 #include "recovery/RecoveryThreadUnit.h"
+#include "recovery/ScanRequest.h"
 #include "versioninfo/ApFileVersionInformation.h"
+#include "window/ScanWording.h"
 
 using namespace orvella;
 
@@ -36,8 +36,8 @@ enum ExitStatus { exCompleted = 0, exCannotRead = 1, exUsage = 2, exScanError = 
 // path a second time.
 class TOpenedVolumeThread : public TRecoveryThread {
 public:
-    TOpenedVolumeThread(IRecoveryWindow& window, uint8_t openResult, TRawVolume volume)
-        : TRecoveryThread(true, window), openResult_(openResult), volume_(std::move(volume)) {}
+    TOpenedVolumeThread(IRecoveryWindow& window, TScanRequest request, uint8_t openResult, TRawVolume volume)
+        : TRecoveryThread(true, window, std::move(request)), openResult_(openResult), volume_(std::move(volume)) {}
 
 protected:
     uint8_t OpenVolume() override {
@@ -66,60 +66,36 @@ int FinishOutput(int status) {
 // The folder the pictures go to, or an exit status when it is refused.
 int PrepareFolder(const TCliOptions& options, TOutputFolder& folder) {
     std::string problem;
-    switch (PrepareOutputFolder(options.OutputFolder, options.Source, options.SortMode, folder, problem)) {
-        case TFolderVerdict::fvReady: return exCompleted;
-        case TFolderVerdict::fvOnSource:
-            // The road is named: an overlay or a FUSE mount hides where the writes land.
-            std::fprintf(stderr, "%s: %s\n%s\n(%s)\n", kProgram,
-                         TranslateText("Please select a folder on a different drive!").c_str(),
-                         TranslateText("You can't save the files to the same drive they get recovered from.").c_str(),
-                         EscapeControlCharacters(problem).c_str());
-            return exUsage;
-        case TFolderVerdict::fvUnusable:
-            std::fprintf(stderr, "%s: cannot create the output folder '%s': %s\n", kProgram,
-                         options.OutputFolder.c_str(), problem.c_str());
-            return exUsage;
-    }
+    const TFolderVerdict verdict =
+        PrepareOutputFolder(options.OutputFolder, options.Source, options.SortMode, folder, problem);
+    if (verdict == TFolderVerdict::fvReady) return exCompleted;
+    // The road is named: an overlay or a FUSE mount hides where the writes land.
+    std::fprintf(stderr, "%s: %s\n", kProgram,
+                 FolderRefusalText(verdict, EscapeControlCharacters(options.OutputFolder),
+                                   EscapeControlCharacters(problem))
+                     .c_str());
     return exUsage;
 }
 
-// "Recovery completed" promises pictures on the disk, not in memory. A run
-// that saved nothing has nothing to wait for (the flush would wait for
-// everyone else's writes to that disk).
-std::string FlushOutput(const TFolderHandle& folder, int32_t restoredCount) {
-    if (!folder.Valid() || restoredCount == 0) return std::string();
-    try {
-        FlushFileSystem(folder);
-        return std::string();
-    } catch (const EOSError& e) {
-        return e.what();
-    }
+int ExitStatusOf(const TScanOutcome& outcome) {
+    if (outcome.Completed()) return exCompleted;
+    if (outcome.Cancelled()) return exAborted;
+    return outcome.SourceUnopened() ? exCannotRead : exScanError;
 }
 
-int ReportOutcome(const TConsoleWindow& window, const std::string& flushProblem) {
-    if (window.NoticeShown()) return exCannotRead;
-    if (window.UnreadableSectors() != 0)
-        std::printf("%s\n", FillPlaceholders(TranslateText("%d unreadable sectors were read as zeros"),
-                                             {static_cast<long long>(window.UnreadableSectors())})
-                                .c_str());
-    std::string status = window.Status();
-    std::string detail = window.StatusDetail();
-    if (!flushProblem.empty()) {
-        if (status == "Recovery completed") {
-            status = "Recovery failed";
-            detail = flushProblem;
-        } else {
-            std::fprintf(stderr, "%s: %s\n", kProgram, flushProblem.c_str());
-        }
-    }
-    if (detail.empty())
-        std::printf("%s\n", TranslateText(status).c_str());
+// The notice of a source that could not be opened is all there is to say of it.
+int ReportOutcome(const TScanOutcome& outcome) {
+    if (outcome.SourceUnopened()) return ExitStatusOf(outcome);
+    if (outcome.UnreadableSectors != 0) std::printf("%s\n", UnreadableSectorsText(outcome.UnreadableSectors).c_str());
+    const char* status = outcome.Completed()   ? "Recovery completed"
+                         : outcome.Cancelled() ? "Operation aborted."
+                                               : "Recovery failed";
+    if (outcome.Failed())
+        std::printf("%s: %s\n", TranslateText(status).c_str(), FailureText(outcome).c_str());
     else
-        std::printf("%s: %s\n", TranslateText(status).c_str(), detail.c_str());
-    std::printf("%s: %d\n", TranslateText("Pictures restored").c_str(), window.FinalCount());
-    if (status == "Recovery completed") return exCompleted;
-    if (status == "Operation aborted.") return exAborted;
-    return exScanError;
+        std::printf("%s\n", TranslateText(status).c_str());
+    std::printf("%s: %d\n", TranslateText("Pictures restored").c_str(), outcome.PicturesSaved);
+    return ExitStatusOf(outcome);
 }
 
 constexpr const char* kListingNote = "drives";
@@ -173,19 +149,20 @@ int Recover(TCliOptions options) {
     if (openResult == orOpened)
         if (const int refused = PrepareFolder(options, folder); refused != exCompleted) return refused;
 
+    TScanRequest request;
+    request.SourcePath = options.Source;
+    request.ImageSectorSize = options.SectorSize;
+    request.MaxPictureSize = options.MaxPictureSize;
+    request.SourceFilter = options.SourceFilter;
+    request.SortMode = options.SortMode;
+    request.TargetFolder = std::move(folder);
+    request.OpenFolderWhenDone = false;
+
     TMainThreadQueue mainThread;
     TThread::SetMainThreadDispatcher(&mainThread);
     // Owned here rather than freeing itself: the process must not exit while
     // the worker is still tearing down.
-    auto worker = std::make_unique<TOpenedVolumeThread>(window, openResult, std::move(volume));
-    worker->SourcePath = options.Source;
-    worker->ImageSectorSize = options.SectorSize;
-    worker->MaxPictureSize = options.MaxPictureSize;
-    worker->SourceFilter = options.SourceFilter;
-    worker->SortMode = options.SortMode;
-    worker->TargetFolder = folder.Path + "/";
-    worker->TargetFolderHandle = std::move(folder.Folder);
-    worker->OpenFolderWhenDone = false;
+    auto worker = std::make_unique<TOpenedVolumeThread>(window, std::move(request), openResult, std::move(volume));
     bool finished = false;
     worker->OnTerminate = [&finished] { finished = true; };
     window.RestoredCount = &worker->RestoredCount;
@@ -210,7 +187,7 @@ int Recover(TCliOptions options) {
     }
     worker->WaitFor();
     TThread::SetMainThreadDispatcher(nullptr);
-    return ReportOutcome(window, FlushOutput(worker->TargetFolderHandle, window.FinalCount()));
+    return ReportOutcome(worker->Outcome());
 }
 
 }  // namespace

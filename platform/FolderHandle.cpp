@@ -11,6 +11,30 @@ namespace orvella {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The English sentence for logs and for callers that show what() as it is;
+// the front ends word the refusal themselves.
+std::string RefusalText(TFolderRefusal refusal, const std::string& folder) {
+    const std::string shown = "The folder \"" + folder + "\" ";
+    const std::string nothing = "; no picture is written there";
+    switch (refusal) {
+        case TFolderRefusal::frSymbolicLink: return shown + "is a symbolic link" + nothing;
+        case TFolderRefusal::frLinkOrMountPoint: return shown + "is a link or a mount point" + nothing;
+        case TFolderRefusal::frOtherDrive: return shown + "is on another drive than the output folder" + nothing;
+        case TFolderRefusal::frNotAFolder: return shown + "is not a folder" + nothing;
+        case TFolderRefusal::frBehindLink: return shown + "cannot be reached without following a link";
+        case TFolderRefusal::frChanged: return shown + "was changed while it was being checked";
+        case TFolderRefusal::frMoved: return shown + "was moved or replaced during the scan" + nothing;
+    }
+    return shown + "is refused";
+}
+
+}  // namespace
+
+EFolderRefused::EFolderRefused(TFolderRefusal refusal, std::string folder)
+    : Exception(RefusalText(refusal, folder)), refusal_(refusal), folder_(std::move(folder)) {}
+
 TFolderHandle::~TFolderHandle() { Close(); }
 
 TFolderHandle::TFolderHandle(TFolderHandle&& other) noexcept : native_(other.native_), path_(std::move(other.path_)) {
@@ -52,7 +76,7 @@ TFolderHandle OpenJudgedFolder(const std::string& folder, const std::function<bo
     // The judge looked the path up again: it must still lead to the folder
     // that is open, or what was judged is not what would be written.
     if (!opened.IsFolderAt(existingText))
-        throw Exception("The folder \"" + existingText + "\" was changed while it was being checked");
+        throw EFolderRefused(TFolderRefusal::frChanged, existingText);
     for (auto part = missing.rbegin(); part != missing.rend(); ++part) opened = opened.OpenChild(*part, true);
     return opened;
 }

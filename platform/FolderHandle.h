@@ -9,7 +9,32 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
+
 namespace orvella {
+
+// Why an existing folder is not written into: each is a way for writes to
+// land somewhere else than the folder that was judged.
+enum class TFolderRefusal {
+    frSymbolicLink,
+    frLinkOrMountPoint,  // Windows: a reparse point
+    frOtherDrive,        // another file system is mounted on it
+    frNotAFolder,
+    frBehindLink,        // its path goes through a link
+    frChanged,           // it was swapped while it was being checked
+    frMoved,             // it was moved or replaced during the scan
+};
+
+class EFolderRefused : public Exception {
+public:
+    EFolderRefused(TFolderRefusal refusal, std::string folder);
+    TFolderRefusal Refusal() const { return refusal_; }
+    const std::string& Folder() const { return folder_; }
+
+private:
+    TFolderRefusal refusal_;
+    std::string folder_;
+};
 
 class TFolderHandle {
 public:
@@ -28,7 +53,7 @@ public:
     // Opens the folder name (one part, no separator) inside this one, making
     // it when create is set and it is missing. A name that is a symbolic
     // link, not a folder, or a folder of another file system (something
-    // mounted on it) is refused with EOSError naming the folder: writing
+    // mounted on it) is refused with EFolderRefused naming the folder: writing
     // there would write somewhere else than the folder that was judged.
     TFolderHandle OpenChild(const std::string& name, bool create) const;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "recovery/ScanOutcome.h"
 
 namespace orvella {
 
@@ -13,7 +14,9 @@ namespace {
 // Piece size for reading again around a read error, before single sectors.
 constexpr uint32_t kRescuePiece = 65536;
 
-const char* const kSourceGone = "The source can no longer be read";
+[[noreturn]] void FailSourceGone(int error) {
+    throw EScanFailure::OfSystem(TScanFailure::sfSourceGone, error);
+}
 }  // namespace
 
 TChunkReader::TChunkReader(IRawDevice& device, uint64_t volumeSize, uint32_t chunkSize,
@@ -47,16 +50,15 @@ bool TChunkReader::ReadExactly(uint64_t offset, uint8_t* buffer, uint32_t length
 // A pulled-out card answers every read with an error; asking for its size
 // tells that apart from a damaged area before minutes go into a rescue.
 void TChunkReader::FailIfSourceGone(int error) {
-    if (IsSourceGoneError(error)) throw EOSError(error, kSourceGone);
+    if (IsSourceGoneError(error)) FailSourceGone(error);
     uint64_t size = 0;
     int sizeError = 0;
-    if (!device_.QueryCurrentSize(size, sizeError)) throw EOSError(sizeError, kSourceGone);
+    if (!device_.QueryCurrentSize(size, sizeError)) FailSourceGone(sizeError);
     if (size < volumeSize_) FailShortSource(size);
 }
 
 void TChunkReader::FailShortSource(uint64_t endsAt) const {
-    throw Exception("The source became shorter during the scan: it ends at byte " + std::to_string(endsAt) + " of " +
-                    std::to_string(volumeSize_));
+    throw EScanFailure::SourceShorter(endsAt, volumeSize_);
 }
 
 // Sectors count as unreadable only once the rescue is over and the source
@@ -81,12 +83,12 @@ void TChunkReader::ReadRescuingSectors(uint64_t offset, uint8_t* buffer, uint32_
 void TChunkReader::FailIfWholeSourceFails() {
     uint64_t size = 0;
     int error = 0;
-    if (!device_.QueryCurrentSize(size, error)) throw EOSError(error, kSourceGone);
+    if (!device_.QueryCurrentSize(size, error)) FailSourceGone(error);
     if (size < volumeSize_) FailShortSource(size);
     if (!lastGoodSector_) return;
     std::vector<uint8_t> sector(sectorSize_);
     const int64_t got = device_.ReadAt(*lastGoodSector_, sector.data(), sectorSize_, error);
-    if (got < 0) throw EOSError(error, kSourceGone);
+    if (got < 0) FailSourceGone(error);
     if (static_cast<uint64_t>(got) < sectorSize_) FailShortSource(*lastGoodSector_ + static_cast<uint64_t>(got));
 }
 

@@ -6,6 +6,7 @@
 #include "base/Exceptions.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderPath.h"
+#include "recovery/ScanOutcome.h"
 
 namespace orvella {
 
@@ -65,7 +66,7 @@ std::string WithoutTrailingSlash(std::string folder) {
 
 }  // namespace
 
-TPictureSaver::TPictureSaver(std::string targetFolder, uint8_t sourceFilter, uint8_t sortMode,
+TPictureSaver::TPictureSaver(std::string targetFolder, TSourceFilter sourceFilter, TSortMode sortMode,
                              std::atomic<int32_t>& restoredCount, const TFolderHandle* openedFolder)
     : targetFolder_(std::move(targetFolder)),
       sourceFilter_(sourceFilter),
@@ -75,9 +76,9 @@ TPictureSaver::TPictureSaver(std::string targetFolder, uint8_t sourceFilter, uin
     if (outputFolder_ != nullptr) RemoveLeftovers(*outputFolder_);
 }
 
-std::string TPictureSaver::PathLengthProblem(const std::string& folder, uint8_t sortMode) {
+std::string TPictureSaver::PathLengthProblem(const std::string& folder, TSortMode sortMode) {
     std::string dateFolder;
-    if (sortMode != smNone) {
+    if (sortMode != TSortMode::smNone) {
         dateFolder = kUnknownDateFolder;
         if (DateFolderFormat(sortMode).size() > dateFolder.size()) dateFolder = DateFolderFormat(sortMode);
     }
@@ -91,18 +92,19 @@ std::string TPictureSaver::PathLengthProblem(const std::string& folder, uint8_t 
            std::to_string(longestFile.size()) + " characters)";
 }
 
-std::string TPictureSaver::DateFolderFormat(uint8_t sortMode) {
+std::string TPictureSaver::DateFolderFormat(TSortMode sortMode) {
     switch (sortMode) {
-        case smDay: return "yyyy-mm-dd/";
-        case smMonth: return "yyyy-mm/";
-        case smYear: return "yyyy/";
-        default: return std::string();
+        case TSortMode::smDay: return "yyyy-mm-dd/";
+        case TSortMode::smMonth: return "yyyy-mm/";
+        case TSortMode::smYear: return "yyyy/";
+        case TSortMode::smNone: break;
     }
+    return std::string();
 }
 
 void TPictureSaver::HandlePicture(TMemoryStream& picture) {
-    const bool anyPicture = (sourceFilter_ & sfAnyPicture) != 0;
-    if (anyPicture && sortMode_ == smNone) {  // nothing to ask the metadata
+    const bool anyPicture = Keeps(sourceFilter_, TSourceFilter::sfAnyPicture);
+    if (anyPicture && sortMode_ == TSortMode::smNone) {  // nothing to ask the metadata
         Save(picture, std::string());
         return;
     }
@@ -111,13 +113,13 @@ void TPictureSaver::HandlePicture(TMemoryStream& picture) {
     std::string subfolder;
     LoadMetadata(picture);
     if (!exif_.Empty()) {
-        if (!keep && (sourceFilter_ & sfCamera)) keep = HasUsableTag(exiftag::kMake);
-        if (!keep && (sourceFilter_ & sfSoftware)) keep = HasUsableTag(exiftag::kSoftware);
+        if (!keep && Keeps(sourceFilter_, TSourceFilter::sfCamera)) keep = HasUsableTag(exiftag::kMake);
+        if (!keep && Keeps(sourceFilter_, TSourceFilter::sfSoftware)) keep = HasUsableTag(exiftag::kSoftware);
         subfolder = exif_.DateTimeOriginal().AsText(DateFolderFormat(sortMode_));
     }
     exif_.Clear(true);
     if (!keep) return;
-    if (sortMode_ != smNone && subfolder.empty()) subfolder = kUnknownDateFolder;
+    if (sortMode_ != TSortMode::smNone && subfolder.empty()) subfolder = kUnknownDateFolder;
     Save(picture, subfolder);
 }
 
@@ -139,13 +141,26 @@ bool TPictureSaver::HasUsableTag(uint16_t tagId) {
     return exif_.Sections(skPrimary).Find(tagId, tag) && tag->WellFormed() && HasVisibleText(tag->ToString());
 }
 
+// A picture that cannot be written ends the scan: the next one would fail
+// the same way (a full disk, a folder taken away), and the user has to know.
 void TPictureSaver::Save(TMemoryStream& picture, const std::string& subfolder) {
-    const TFolderHandle& folder = FolderFor(subfolder);
-    // A second run into the same folder goes on after the first one's pictures.
-    if (numberedFolders_.insert(subfolder).second) {
-        RemoveLeftovers(folder);
-        nextFileNumber_ = std::max(nextFileNumber_, HighestPictureNumber(folder) + 1);
+    try {
+        const TFolderHandle& folder = FolderFor(subfolder);
+        // A second run into the same folder goes on after the first one's pictures.
+        if (numberedFolders_.insert(subfolder).second) {
+            RemoveLeftovers(folder);
+            nextFileNumber_ = std::max(nextFileNumber_, HighestPictureNumber(folder) + 1);
+        }
+        WriteNumbered(picture, folder);
+    } catch (const EFolderRefused& e) {
+        throw EScanFailure::FolderRefused(e);
+    } catch (const EOSError& e) {
+        const std::string picturePath = targetFolder_ + subfolder + std::to_string(nextFileNumber_) + ".jpg";
+        throw EScanFailure::OfSystem(TScanFailure::sfCannotSavePicture, e.ErrorCode(), picturePath);
     }
+}
+
+void TPictureSaver::WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder) {
     // A name that is taken, also one taken since the folder was looked at, is passed over.
     while (!WriteNewFileAtomically(folder, std::to_string(nextFileNumber_) + ".jpg", picture.Memory(),
                                    static_cast<size_t>(picture.Size())))
@@ -162,10 +177,21 @@ void TPictureSaver::Save(TMemoryStream& picture, const std::string& subfolder) {
 const TFolderHandle& TPictureSaver::OutputFolder() {
     if (outputFolder_ != nullptr) return *outputFolder_;
     std::string problem;
-    const auto resolved = ResolveFolderPath(WithoutTrailingSlash(targetFolder_), problem);
-    if (!resolved) throw Exception("Cannot create the folder \"" + targetFolder_ + "\": " + problem);
+    const std::string folder = WithoutTrailingSlash(targetFolder_);
+    const auto resolved = ResolveFolderPath(folder, problem);
+    if (!resolved) {
+        TScanOutcome failure;
+        failure.Failure = TScanFailure::sfCannotCreateFolder;
+        failure.Path = folder;
+        failure.SystemText = problem;
+        throw EScanFailure(std::move(failure));
+    }
     bool refused = false;
-    ownFolder_ = OpenJudgedFolder(*resolved, [](const std::string&) { return false; }, refused);
+    try {
+        ownFolder_ = OpenJudgedFolder(*resolved, [](const std::string&) { return false; }, refused);
+    } catch (const EOSError& e) {
+        throw EScanFailure::OfSystem(TScanFailure::sfCannotCreateFolder, e.ErrorCode(), folder);
+    }
     RemoveLeftovers(ownFolder_);
     outputFolder_ = &ownFolder_;
     return ownFolder_;

@@ -12,18 +12,9 @@
 #include "base/Stream.h"
 #include "exif/ExifData.h"
 #include "platform/FolderHandle.h"
+#include "recovery/ScanRequest.h"
 
 namespace orvella {
-
-// SourceFilter bits.
-enum : uint8_t {
-    sfAnyPicture = 1,
-    sfCamera = 2,    // IFD0 holds a usable Make
-    sfSoftware = 4,  // IFD0 holds a usable Software
-};
-
-// SortMode values.
-enum : uint8_t { smNone = 0, smDay = 1, smMonth = 2, smYear = 3 };
 
 extern const char* const kUnknownDateFolder;  // "Unknown Date/"
 
@@ -33,30 +24,32 @@ public:
     // the output folder as it was judged and opened, and its date folders;
     // without one (or with one that is not open) targetFolder is made and
     // opened at the first picture. openedFolder must outlive the saver.
-    TPictureSaver(std::string targetFolder, uint8_t sourceFilter, uint8_t sortMode, std::atomic<int32_t>& restoredCount,
+    TPictureSaver(std::string targetFolder, TSourceFilter sourceFilter, TSortMode sortMode, std::atomic<int32_t>& restoredCount,
                   const TFolderHandle* openedFolder = nullptr);
 
-    // Called with a complete picture; saves it or passes it over.
+    // Called with a complete picture; saves it or passes it over. A picture
+    // that cannot be saved ends the scan with EScanFailure.
     void HandlePicture(TMemoryStream& picture);
 
     // The date folder format of a sort mode ("yyyy-mm-dd/", ...); empty for none.
-    static std::string DateFolderFormat(uint8_t sortMode);
+    static std::string DateFolderFormat(TSortMode sortMode);
 
     // Why the paths a run into folder may make are too long for the system,
     // or empty when they all fit. The longest is a later try's temporary name
     // of a 20-digit picture number in the longest date folder of sortMode.
-    static std::string PathLengthProblem(const std::string& folder, uint8_t sortMode);
+    static std::string PathLengthProblem(const std::string& folder, TSortMode sortMode);
 
 private:
     void LoadMetadata(TMemoryStream& picture);
     bool HasUsableTag(uint16_t tagId);
     void Save(TMemoryStream& picture, const std::string& subfolder);
+    void WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder);
     const TFolderHandle& OutputFolder();
     const TFolderHandle& FolderFor(const std::string& subfolder);
 
     std::string targetFolder_;
-    uint8_t sourceFilter_;
-    uint8_t sortMode_;
+    TSourceFilter sourceFilter_;
+    TSortMode sortMode_;
     std::atomic<int32_t>& restoredCount_;
     TExifData exif_;  // one container for the whole run
     const TFolderHandle* outputFolder_;      // the judged folder, or ownFolder_

@@ -4,22 +4,23 @@
 
 #include "base/Exceptions.h"
 #include "base/Stream.h"
-#include "i18n/TranslateText.h"
 #include "platform/AtomicFile.h"
-#include "platform/Privilege.h"
-#include "platform/RawDevice.h"
 #include "platform/FolderPath.h"
+#include "platform/RawDevice.h"
 #include "platform/Shell.h"
 #include "recovery/JpegCarver.h"
 #include "recovery/PictureSaver.h"
 
 namespace orvella {
 
-TRecoveryThread::TRecoveryThread(bool createSuspended, IRecoveryWindow& window)
-    : TThread(createSuspended), window_(window) {}
+TRecoveryThread::TRecoveryThread(bool createSuspended, IRecoveryWindow& window, TScanRequest request)
+    : TThread(createSuspended), ShutdownWhenDone(request.ShutdownWhenDone), window_(window),
+      request_(std::move(request)) {}
+
+std::string TRecoveryThread::TargetFolder() const { return request_.TargetFolder.Path + "/"; }
 
 void TRecoveryThread::Execute() {
-    if (SourcePath.empty()) {
+    if (request_.SourcePath.empty()) {
         Terminate();
         return;
     }
@@ -27,7 +28,6 @@ void TRecoveryThread::Execute() {
     Synchronize([this] { ReportStarted(); });
     Synchronize([this] { ReportProgress(); });
 
-    std::exception_ptr error;
     try {
         OpenResult = OpenVolume();
         if (OpenResult == orOpened) {
@@ -37,23 +37,25 @@ void TRecoveryThread::Execute() {
             ReportOpenFailure(OpenResult);
         }
     } catch (...) {
-        error = std::current_exception();
+        outcome_ = OutcomeOf(std::current_exception());
     }
-    RunEndSteps(error);
-    if (error) std::rethrow_exception(error);  // kept by the thread, shown by nobody
+    RunEndSteps();
 }
 
-uint8_t TRecoveryThread::OpenVolume() { return OpenRawVolume(SourcePath, ImageSectorSize, RawVolume); }
+uint8_t TRecoveryThread::OpenVolume() {
+    return OpenRawVolume(request_.SourcePath, request_.ImageSectorSize, RawVolume);
+}
 
 void TRecoveryThread::ScanVolume() {
     Scan.OnChunkRead = [this] { Synchronize([this] { ReportProgress(); }); };
     Scan.SetUp(*RawVolume.Handle, RawVolume.Geometry, ChunkSizeOverride, &AbortRequested);
 
     TMemoryStream pictureStream;
-    TPictureSaver saver(TargetFolder, SourceFilter, SortMode, RestoredCount, &TargetFolderHandle);
+    TPictureSaver saver(TargetFolder(), request_.SourceFilter, request_.SortMode, RestoredCount,
+                        &request_.TargetFolder.Folder);
     TJpegCarver carver(Scan, pictureStream, AbortRequested,
                        [&saver](TMemoryStream& picture) { saver.HandlePicture(picture); });
-    carver.MaxPictureSize = MaxPictureSize;
+    carver.MaxPictureSize = request_.MaxPictureSize;
     carver.Run();
 }
 
@@ -62,72 +64,81 @@ void TRecoveryThread::ScanVolume() {
 // nothing to wait for.
 void TRecoveryThread::FlushSavedPictures() {
     if (AbortRequested || RestoredCount.load() == 0) return;
-    if (TargetFolderHandle.Valid()) {
-        FlushFileSystem(TargetFolderHandle);
-        return;
+    const std::string& folder = request_.TargetFolder.Path;
+    try {
+        if (request_.TargetFolder.Folder.Valid()) {
+            FlushFileSystem(request_.TargetFolder.Folder);
+            return;
+        }
+        std::string problem;
+        const auto resolved = ResolveFolderPath(folder, problem);
+        if (!resolved) {
+            TScanOutcome failure;
+            failure.Failure = TScanFailure::sfCannotFlush;
+            failure.Path = folder;
+            failure.SystemText = problem;
+            throw EScanFailure(std::move(failure));
+        }
+        FlushFileSystem(TFolderHandle::Open(*resolved));
+    } catch (const EOSError& e) {
+        throw EScanFailure::OfSystem(TScanFailure::sfCannotFlush, e.ErrorCode(), folder);
     }
-    if (TargetFolder.empty()) return;
-    std::string folder = TargetFolder;
-    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::string problem;
-    const auto resolved = ResolveFolderPath(folder, problem);
-    if (!resolved) throw Exception("Cannot write \"" + folder + "\" to its disk: " + problem);
-    FlushFileSystem(TFolderHandle::Open(*resolved));
 }
 
 void TRecoveryThread::ReportOpenFailure(uint8_t openResult) {
+    outcome_.End = TScanEnd::seFailed;
+    outcome_.Failure = openResult == orNoMedium ? TScanFailure::sfNoMedium : TScanFailure::sfCannotOpenSource;
+    outcome_.Path = request_.SourcePath;
+    outcome_.SystemError = RawVolume.OpenError;
+    outcome_.SystemText = RawVolume.OpenErrorText();
     Synchronize([this] { ReportFailed(); });
+    // Nothing was read: neither the power-off nor the folder follows.
     AbortRequested = true;
-    const std::string text = openResult == orNoMedium ? "Please insert a disk. The drive is empty!"
-                                                      : "Please check the disk. The drive can't be read!";
-    std::string message = TranslateText(text);
-    // Without root a whole drive answers "permission denied": say what helps.
-    // Root refused by a security policy is told the system's reason alone.
-    if (IsAccessDeniedError(RawVolume.OpenError) && !HasAdministratorRights()) {
-        message += ' ';
-        message += TranslateText("Reading whole drives needs administrator rights.");
-    }
-    window_.ShowNotice(TranslateText("Important notice."), message, RawVolume.OpenErrorText());
+    window_.ShowNotice(outcome_);
 }
 
-void TRecoveryThread::RunEndSteps(const std::exception_ptr& error) {
+void TRecoveryThread::RunEndSteps() {
     Scan.StopReading();  // before the volume closes below
-    if (Scan.UnreadableSectors() != 0) {
-        const uint64_t count = Scan.UnreadableSectors();
-        Synchronize([this, count] { window_.ReportUnreadableSectors(count); });
-    }
+    outcome_.UnreadableSectors = Scan.UnreadableSectors();
+    outcome_.PicturesSaved = RestoredCount.load();
     // An error that ended the scan is a failure, never "completed"; the
     // pictures saved so far stay where they are.
-    if (error) {
-        const std::string detail = ErrorText(error);
-        Synchronize([this, &detail] { ReportRunFailed(detail); });
-    } else if (!AbortRequested) {
-        Scan.ProgressPercent = 100;
-        Synchronize([this] { ReportProgress(); });
-        Synchronize([this] { ReportCompleted(); });
-    } else {
-        Synchronize([this] { ReportAborted(); });
+    if (!outcome_.Failed() && AbortRequested) outcome_.End = TScanEnd::seCancelled;
+    Synchronize([this] { window_.ScanEnded(outcome_); });
+    switch (outcome_.End) {
+        case TScanEnd::seCompleted:
+            Scan.ProgressPercent = 100;
+            Synchronize([this] { ReportProgress(); });
+            Synchronize([this] { ReportCompleted(); });
+            break;
+        case TScanEnd::seCancelled: Synchronize([this] { ReportAborted(); }); break;
+        case TScanEnd::seFailed: Synchronize([this] { ReportRunFailed(); }); break;
     }
 
     RawVolume.Handle.reset();  // closes the volume
 
-    const bool completed = !error && !AbortRequested;
-    if (completed && ShutdownWhenDone) PowerOffComputer();
-    if (!AbortRequested && !ShutdownWhenDone && OpenFolderWhenDone) OpenFolderInDesktop(TargetFolder);
+    if (outcome_.Completed() && ShutdownWhenDone) PowerOffComputer();
+    if (!AbortRequested && !ShutdownWhenDone && request_.OpenFolderWhenDone) OpenFolderInDesktop(TargetFolder());
 }
 
-std::string TRecoveryThread::ErrorText(const std::exception_ptr& error) {
+TScanOutcome TRecoveryThread::OutcomeOf(const std::exception_ptr& error) {
+    TScanOutcome outcome;
+    outcome.End = TScanEnd::seFailed;
+    outcome.Failure = TScanFailure::sfUnexpected;
     try {
         std::rethrow_exception(error);
-    } catch (const EOSError& e) {
-        return e.what();
+    } catch (const EScanFailure& e) {
+        outcome = e.Failure();
     } catch (const std::bad_alloc&) {
-        return "Out of memory";
+        outcome.Failure = TScanFailure::sfOutOfMemory;
+    } catch (const EOSError& e) {
+        outcome.SystemError = e.ErrorCode();
+        outcome.SystemText = e.what();
     } catch (const std::exception& e) {
-        return e.what();
+        outcome.SystemText = e.what();
     } catch (...) {
-        return "Unknown error";
     }
+    return outcome;
 }
 
 // --- report methods, on the main thread ---
@@ -173,10 +184,10 @@ void TRecoveryThread::ReportFailed() {
     window_.SetRecoveryRunning(false);
 }
 
-void TRecoveryThread::ReportRunFailed(const std::string& detail) {
+void TRecoveryThread::ReportRunFailed() {
     window_.StopTimer();
     StatusText = "Recovery failed";
-    window_.UpdateRecoveryStatus(StatusText, detail);
+    window_.UpdateRecoveryStatus(StatusText);
     window_.ResetRecoverButton();
     window_.SetRecoveryRunning(false);
 }

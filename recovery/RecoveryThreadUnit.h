@@ -8,55 +8,48 @@
 #include <string>
 
 #include "base/Thread.h"
-#include "platform/FolderHandle.h"
 #include "recovery/JpegCarver.h"
 #include "recovery/RawVolume.h"
 #include "recovery/RecoveryWindow.h"
+#include "recovery/ScanOutcome.h"
+#include "recovery/ScanRequest.h"
 #include "recovery/ScanWindow.h"
 
 namespace orvella {
 
 class TRecoveryThread : public TThread {
 public:
-    explicit TRecoveryThread(bool createSuspended, IRecoveryWindow& window);
+    TRecoveryThread(bool createSuspended, IRecoveryWindow& window, TScanRequest request);
     ~TRecoveryThread() override = default;
 
-    // Set before Start.
-    std::string SourcePath;         // block device, partition, loop device or image file
-    uint32_t ImageSectorSize = 512; // sector size assumed for an image file
-    std::string TargetFolder;       // ends in "/"; shown and opened in the file manager
-    // The output folder as the front end judged and opened it: every picture
-    // is written into it, whatever its path leads to meanwhile. When it is
-    // not open, the worker makes and opens TargetFolder itself.
-    TFolderHandle TargetFolderHandle;
-    std::atomic<bool> ShutdownWhenDone{false};
-    uint8_t SourceFilter = 1;       // 1 any, 2 camera, 4 software (bits)
-    uint8_t SortMode = 0;           // 0 none, 1 day, 2 month, 3 year
-    bool OpenFolderWhenDone = true; // the command line turns this off
+    const TScanRequest& Request() const { return request_; }
 
     // Shared with the front end while the scan runs.
+    std::atomic<bool> ShutdownWhenDone{false};  // starts as the request's; the user may change it
     std::atomic<bool> AbortRequested{false};
     std::atomic<int32_t> RestoredCount{0};
 
-    // The largest picture kept, in bytes; a longer one is taken for damaged data.
-    int64_t MaxPictureSize = TJpegCarver::kMaxPictureSize;
+    // How the run ended; read it once the worker has ended (OnTerminate, WaitFor).
+    const TScanOutcome& Outcome() const { return outcome_; }
 
     // Tests only: a smaller chunk makes multi-chunk cases cheap.
     int32_t ChunkSizeOverride = 0;
 
 protected:
     void Execute() override;
-    // Opens SourcePath into RawVolume; tests put an in-memory volume there instead.
+    // Opens the request's source into RawVolume; tests put an in-memory volume there instead.
     virtual uint8_t OpenVolume();
 
     TRawVolume RawVolume;
 
 private:
+    // The output folder as shown and opened in the file manager, ending in a separator.
+    std::string TargetFolder() const;
     void ScanVolume();
     void FlushSavedPictures();
     void ReportOpenFailure(uint8_t openResult);
-    void RunEndSteps(const std::exception_ptr& error);
-    static std::string ErrorText(const std::exception_ptr& error);
+    void RunEndSteps();
+    static TScanOutcome OutcomeOf(const std::exception_ptr& error);
 
     // Report methods; they run on the main thread.
     void ReportStarted();
@@ -65,9 +58,11 @@ private:
     void ReportAborted();
     void ReportCompleted();
     void ReportFailed();
-    void ReportRunFailed(const std::string& detail);
+    void ReportRunFailed();
 
     IRecoveryWindow& window_;
+    TScanRequest request_;
+    TScanOutcome outcome_;
     std::string StatusText;
     uint8_t OpenResult = 0;
     TScanWindow Scan;

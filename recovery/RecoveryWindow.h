@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "recovery/ScanOutcome.h"
+
 namespace orvella {
 
 class IRecoveryWindow {
@@ -15,19 +17,20 @@ public:
     virtual void StartTimer() = 0;
     // Stops the ticker after one last tick, so the final count is shown.
     virtual void StopTimer() = 0;
-    // text is English; the front end translates it. detail, when given, is
-    // the system's own text for the error that ended the run.
-    virtual void UpdateRecoveryStatus(const std::string& text, const std::string& detail = {}) = 0;
+    // One of the worker's status texts, in English ("Recovering...",
+    // "Recovery completed", "Operation aborted.", "Recovery failed"); the
+    // front end words it. The last one of a run follows ScanEnded.
+    virtual void UpdateRecoveryStatus(const std::string& text) = 0;
     virtual void ResetRecoverButton() = 0;
     // The progress bar position (whole percent) and the exact share for the estimate.
     virtual void SetProgress(int position, long double percent) = 0;
     virtual void SetRecoveryRunning(bool running) = 0;
-    // Sectors that stayed unreadable and were read as zeros.
-    virtual void ReportUnreadableSectors(uint64_t count) = 0;
+    // How the run ended, just before its last status.
+    virtual void ScanEnded(const TScanOutcome& outcome) = 0;
 
-    // A message box, shown from the worker thread itself (the window stays
-    // responsive meanwhile). caption and text are already translated.
-    virtual void ShowNotice(const std::string& caption, const std::string& text, const std::string& systemDetail) = 0;
+    // The source could not be opened: a message box, shown from the worker
+    // thread itself (the window stays responsive meanwhile).
+    virtual void ShowNotice(const TScanOutcome& outcome) = 0;
 };
 
 }  // namespace orvella

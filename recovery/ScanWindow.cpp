@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Exceptions.h"
+#include "recovery/ScanOutcome.h"
 
 namespace orvella {
 
@@ -23,12 +24,12 @@ void TScanWindow::SetUp(IRawDevice& device, const DISK_GEOMETRY& g, int32_t chun
                         const std::atomic<bool>* abortRequested) {
     StopReading();  // the buffers are made anew below
     stopped_ = false;
-    if (g.BytesPerSector == 0) throw Exception("The drive reports a sector size of 0");
+    if (g.BytesPerSector == 0) throw EScanFailure({.Failure = TScanFailure::sfZeroSectorSize});
     VolumeSize = static_cast<uint64_t>(g.Cylinders) * g.TracksPerCylinder * g.SectorsPerTrack * g.BytesPerSector;
-    if (VolumeSize == 0) throw Exception("The drive reports a size of 0");
+    if (VolumeSize == 0) throw EScanFailure({.Failure = TScanFailure::sfZeroSize});
     ChunkSize = static_cast<int32_t>((kChunkTarget / g.BytesPerSector) * g.BytesPerSector);
     if (chunkSizeOverride > 0) ChunkSize = chunkSizeOverride;
-    if (ChunkSize < kSmallestChunk) throw Exception("The drive's sector size is too large");
+    if (ChunkSize < kSmallestChunk) throw EScanFailure({.Failure = TScanFailure::sfSectorSizeTooLarge});
     ChunkPercent = 100.0L / (static_cast<long double>(VolumeSize) / static_cast<long double>(ChunkSize));
 
     // The stitch buffer only ever receives one request's bytes.

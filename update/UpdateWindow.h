@@ -15,7 +15,7 @@ public:
     virtual void UpdateStatus(const std::string& text) = 0;
     // The status bar's text and the status label. Declared as the recovery
     // worker's window declares it, so one method serves both workers.
-    virtual void UpdateRecoveryStatus(const std::string& text, const std::string& detail = {}) = 0;
+    virtual void UpdateRecoveryStatus(const std::string& text) = 0;
     // The progress bar's position, 0 to 100.
     virtual void SetUpdateProgress(int position) = 0;
     // Ends the program as any close of the window does.

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "i18n/TranslateText.h"
-#include "recovery/TimeRemaining.h"
+#include "window/TimeRemaining.h"
 #include "winapp/uMainForm.h"
 
 using namespace orvella;

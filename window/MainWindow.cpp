@@ -19,13 +19,14 @@
 #include "platform/ProgramFile.h"
 #include "platform/SettingsLocation.h"
 #include "platform/Shell.h"
-#include "recovery/PictureSaver.h"
-#include "recovery/TimeRemaining.h"
+#include "recovery/OutputFolder.h"
 #include "window/ApplyCaptions.h"
 #include "window/CaptionDump.h"
 #include "window/DriveList.h"
 #include "window/LanguageSelector.h"
+#include "window/ScanWording.h"
 #include "window/StartupThreadUnit.h"
+#include "window/TimeRemaining.h"
 
 #ifndef ORVELLA_MAKER_ADDRESS
 #define ORVELLA_MAKER_ADDRESS "https://orvella.example"
@@ -168,7 +169,7 @@ void TMainWindow::readLanguage() {
 // "Cancel" back into the start button's text and blank its status.
 void TMainWindow::ShowLanguageTexts() {
     if (recoverButtonHandler_ == &TMainWindow::btnCancelClick) Control("btnRecover").SetCaption(TranslateText("Cancel"));
-    if (lastStatus_) UpdateRecoveryStatus(lastStatus_->first, lastStatus_->second);
+    if (lastStatus_) ShowStatus(*lastStatus_);
     if (!driveItems_.empty()) ShowDriveItems(Control("cbbRecoverDrive").ItemIndex());
 }
 
@@ -372,86 +373,65 @@ void TMainWindow::btnRecoverClick() {
     if (workerAlive_) return;
     const auto drive = SelectedDrive();
     if (!drive) return;
-    const auto folder = AskForOutputFolder(*drive);
-    if (folder) StartRecovery(*drive, *folder);
+    auto folder = AskForOutputFolder(*drive);
+    if (folder) StartRecovery(*drive, std::move(*folder));
 }
 
-// Asks until the user gives a folder off the scanned drive or gives up.
-std::optional<std::string> TMainWindow::AskForOutputFolder(const TDriveEntry& drive) {
+// None chosen: the scan sorts by month, and the choice shows it.
+TSortMode TMainWindow::ChosenSortMode() {
+    IControl& sort = Control("grpSort");
+    if (sort.ItemIndex() < 0) SetOptionIndex(sort, 2);
+    return static_cast<TSortMode>(sort.ItemIndex());
+}
+
+// Asks until the user gives a folder off the scanned drive or gives up. The
+// folder is prepared as the command line prepares its own (made, proved
+// writable, opened) and handed to the worker open: a folder swapped for a
+// link after the choice changes nothing, and one whose pictures' paths would
+// be too long is refused now rather than halfway through the scan.
+std::optional<TOutputFolder> TMainWindow::AskForOutputFolder(const TDriveEntry& drive) {
     for (;;) {
         const auto folder = BrowseForFolder(TranslateText("Select a folder to save the restored images."));
         if (!folder) return std::nullopt;
-        if (!FolderIsOnScannedDrive(*folder, drive)) return folder;
-        const bool again =
-            MessageBox(TranslateText("Please select a folder on a different drive!") + "\r\n" +
-                           TranslateText("You can't save the files to the same drive they get recovered from."),
-                       TranslateText("Important notice."), TMessageButtons::mbOKCancel);
-        if (!again) return std::nullopt;
+        TOutputFolder prepared;
+        std::string problem;
+        const TFolderVerdict verdict = PrepareOutputFolder(
+            *folder, drive.DevicePath, ChosenSortMode(), prepared, problem,
+            [this, &drive](const std::string& existing) { return RoadOntoScannedDrive(existing, drive); });
+        if (verdict == TFolderVerdict::fvReady) return prepared;
+        const std::string text = FolderRefusalText(verdict, *folder, problem, "\r\n");
+        if (verdict == TFolderVerdict::fvUnusable) {
+            MessageBox(text, TranslateText("Important notice."), TMessageButtons::mbOK);
+            return std::nullopt;
+        }
+        if (!MessageBox(text, TranslateText("Important notice."), TMessageButtons::mbOKCancel)) return std::nullopt;
     }
 }
 
-bool TMainWindow::FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive) {
-    return FolderIsOnSourceDrive(folder, drive.DevicePath);
+std::string TMainWindow::RoadOntoScannedDrive(const std::string& folder, const TDriveEntry& drive) {
+    return RoadOntoSourceDrive(folder, drive.DevicePath);
 }
 
-TRecoveryThread* TMainWindow::CreateRecoveryThread() {
-    auto* worker = new TRecoveryThread(true, *this);
+TRecoveryThread* TMainWindow::CreateRecoveryThread(TScanRequest request) {
+    auto* worker = new TRecoveryThread(true, *this, std::move(request));
     worker->FreeOnTerminate = true;
     return worker;
 }
 
-// The chosen folder is opened here and handed to the worker open, judged
-// once more as it is opened: a folder swapped for a link after the choice
-// changes nothing. One whose pictures' paths would be too long is refused
-// now rather than halfway through the scan.
-std::optional<TFolderHandle> TMainWindow::OpenOutputFolder(const TDriveEntry& drive, const std::string& folder) {
-    std::string problem;
-    const auto resolved = ResolveFolderPath(folder, problem);
-    const int sortIndex = Control("grpSort").ItemIndex();  // none chosen: StartRecovery picks 2
-    const auto sortMode = static_cast<uint8_t>(sortIndex < 0 ? 2 : sortIndex);
-    if (resolved) problem = TPictureSaver::PathLengthProblem(*resolved, sortMode);
-    if (problem.empty()) {
-        try {
-            bool onDrive = false;
-            TFolderHandle opened = OpenJudgedFolder(
-                *resolved, [&](const std::string& existing) { return FolderIsOnScannedDrive(existing, drive); },
-                onDrive);
-            if (!onDrive) return opened;
-            MessageBox(TranslateText("Please select a folder on a different drive!") + "\r\n" +
-                           TranslateText("You can't save the files to the same drive they get recovered from."),
-                       TranslateText("Important notice."), TMessageButtons::mbOK);
-            return std::nullopt;
-        } catch (const std::exception& e) {
-            problem = e.what();
-        }
-    }
-    MessageBox("\"" + folder + "\": " + problem + "\r\n" +
-                   TranslateText("Select a folder to save the restored images."),
-               TranslateText("Important notice."), TMessageButtons::mbOK);
-    return std::nullopt;
-}
-
-void TMainWindow::StartRecovery(const TDriveEntry& drive, const std::string& folder) {
-    auto opened = OpenOutputFolder(drive, folder);
-    if (!opened) return;
+void TMainWindow::StartRecovery(const TDriveEntry& drive, TOutputFolder folder) {
     KeepSettingsOffDrive(drive);
     IControl& button = Control("btnRecover");
     button.SetEnabled(false);
     TickBusy = false;
 
-    TRecoveryThread* worker = CreateRecoveryThread();
+    TScanRequest request;
+    request.SourcePath = drive.DevicePath;
+    request.TargetFolder = std::move(folder);
+    request.ShutdownWhenDone = Control("chkShutdown").Checked();
+    request.SourceFilter = SourceFilterOf(Control("chkCam").Checked(), Control("chkApp").Checked());
+    request.SortMode = ChosenSortMode();
+    TRecoveryThread* worker = CreateRecoveryThread(std::move(request));
     RecoveryThread = worker;
-    worker->SourcePath = drive.DevicePath;
-    worker->TargetFolder = folder + "/";
-    worker->TargetFolderHandle = std::move(*opened);
-    worker->ShutdownWhenDone = Control("chkShutdown").Checked();
-    uint8_t filter = 1;
-    if (Control("chkCam").Checked()) filter = 2;
-    if (Control("chkApp").Checked()) filter = (filter & 1) != 0 ? 4 : filter | 4;
-    worker->SourceFilter = filter;
-    IControl& sort = Control("grpSort");
-    if (sort.ItemIndex() < 0) SetOptionIndex(sort, 2);
-    worker->SortMode = static_cast<uint8_t>(sort.ItemIndex());
     // The worker's last act, on the main thread: from here on it is gone.
     worker->OnTerminate = [this] { OnWorkerEnded(); };
     workerAlive_ = true;
@@ -497,7 +477,7 @@ void TMainWindow::tmrElapsedTimeTickerTimer() {
 
 void TMainWindow::StartTimer() {
     ScanStartTime = Now();
-    unreadableSectors_ = 0;
+    endingScan_.reset();
     Control("tmrElapsedTimeTicker").SetEnabled(true);
 }
 
@@ -506,20 +486,24 @@ void TMainWindow::StopTimer() {
     tmrElapsedTimeTickerTimer();
 }
 
-void TMainWindow::UpdateRecoveryStatus(const std::string& text, const std::string& detail) {
-    lastStatus_.emplace(text, detail);
-    std::string caption = " " + TranslateText(text);
-    // The worker's own reasons are English texts of the packs; the system's
-    // error texts are not and stay as the system gives them.
-    if (!detail.empty()) caption += ": " + TranslateText(detail);
-    if (unreadableSectors_ != 0)
-        caption += " (" +
-                   FillPlaceholders(TranslateText("%d unreadable sectors were read as zeros"),
-                                    {static_cast<long long>(unreadableSectors_)}) +
-                   ")";
-    Control("lblStatus").SetCaption(caption + " ");
-    UpdateStatus(text);
+void TMainWindow::UpdateRecoveryStatus(const std::string& text) {
+    // The status that closes a scan carries how it ended.
+    TShownStatus status{text, std::move(endingScan_)};
+    endingScan_.reset();
+    ShowStatus(status);
+    lastStatus_ = std::move(status);
 }
+
+void TMainWindow::ShowStatus(const TShownStatus& status) {
+    std::string caption = " " + TranslateText(status.Text);
+    if (status.Outcome && status.Outcome->Failed()) caption += ": " + FailureText(*status.Outcome);
+    if (status.Outcome && status.Outcome->UnreadableSectors != 0)
+        caption += " (" + UnreadableSectorsText(status.Outcome->UnreadableSectors) + ")";
+    Control("lblStatus").SetCaption(caption + " ");
+    UpdateStatus(status.Text);
+}
+
+void TMainWindow::ScanEnded(const TScanOutcome& outcome) { endingScan_ = outcome; }
 
 void TMainWindow::UpdateStatus(const std::string& text) { Control("sbMain").SetCaption(TranslateText(text)); }
 
@@ -537,13 +521,11 @@ void TMainWindow::SetProgress(int position, long double percent) {
 
 void TMainWindow::SetRecoveryRunning(bool running) { RecoveryRunning = running; }
 
-void TMainWindow::ReportUnreadableSectors(uint64_t count) { unreadableSectors_ = count; }
-
 // Called on the worker's thread; the box itself appears on the window's
 // thread, owned by the window, while the worker waits for it to close.
-void TMainWindow::ShowNotice(const std::string& caption, const std::string& text, const std::string& systemDetail) {
-    const std::string message = systemDetail.empty() ? text : text + " (" + systemDetail + ")";
-    TThread::Synchronize([&] { MessageBox(message, caption, TMessageButtons::mbOK); });
+void TMainWindow::ShowNotice(const TScanOutcome& outcome) {
+    TThread::Synchronize(
+        [&] { MessageBox(OpenFailureText(outcome), TranslateText("Important notice."), TMessageButtons::mbOK); });
 }
 
 // ---------------------------------------------------------------- settings
@@ -601,7 +583,7 @@ void TMainWindow::OpenSettingsFile() {
 bool TMainWindow::SettingsFolderIsOnDrive(const std::string& fileName, const TDriveEntry& drive) {
     const std::string folder = Utf8FromPath(PathFromUtf8(fileName).parent_path());
     try {
-        return FolderIsOnScannedDrive(folder, drive);
+        return !RoadOntoScannedDrive(folder, drive).empty();
     } catch (const std::exception&) {
         return true;  // what cannot be judged is not written to
     }

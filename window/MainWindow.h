@@ -19,6 +19,7 @@
 #include "platform/DriveTable.h"
 #include "recovery/RecoveryThreadUnit.h"
 #include "recovery/RecoveryWindow.h"
+#include "recovery/ScanRequest.h"
 #include "update/UpdateCheckStart.h"
 #include "update/UpdateWindow.h"
 #include "versioninfo/ApFileVersionInformation.h"
@@ -108,12 +109,12 @@ public:
     // --- IRecoveryWindow ---
     void StartTimer() override;
     void StopTimer() override;
-    void UpdateRecoveryStatus(const std::string& text, const std::string& detail = {}) override;
+    void UpdateRecoveryStatus(const std::string& text) override;
     void ResetRecoverButton() override;
     void SetProgress(int position, long double percent) override;
     void SetRecoveryRunning(bool running) override;
-    void ReportUnreadableSectors(uint64_t count) override;
-    void ShowNotice(const std::string& caption, const std::string& text, const std::string& systemDetail) override;
+    void ScanEnded(const TScanOutcome& outcome) override;
+    void ShowNotice(const TScanOutcome& outcome) override;
 
     // State the design names.
     TRecoveryThread* RecoveryThread = nullptr;  // not owning; the worker frees itself
@@ -181,7 +182,7 @@ protected:
     virtual TMemIniFile OpenPack(const std::string& identifier) const;
     // dump.ini in the folder the build names.
     virtual std::string DumpFileName() const;
-    virtual TRecoveryThread* CreateRecoveryThread();
+    virtual TRecoveryThread* CreateRecoveryThread(TScanRequest request);
     // The update server and key this build was made with.
     virtual TUpdateSource BuiltInUpdateSource() const;
     // The update worker, suspended; StartUpdateCheck fills and starts it.
@@ -193,8 +194,9 @@ protected:
     // icon name here; a form may answer something of its own, such as the
     // path the shell is asked about. pickerItem: the "Disk image file..." item.
     virtual std::string DriveItemIcon(const TDriveEntry& drive, bool pickerItem) const;
-    // Whether writing into folder could overwrite the drive's own data.
-    virtual bool FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive);
+    // How writing into folder could overwrite the drive's own data, in
+    // words; empty when it cannot.
+    virtual std::string RoadOntoScannedDrive(const std::string& folder, const TDriveEntry& drive);
 
     // How long closing waits for a cancelled scan to finish its picture.
     std::chrono::milliseconds CloseWaitTime{5000};
@@ -206,9 +208,9 @@ private:
     };
 
     void RunStartupSteps();
-    std::optional<std::string> AskForOutputFolder(const TDriveEntry& drive);
-    std::optional<TFolderHandle> OpenOutputFolder(const TDriveEntry& drive, const std::string& folder);
-    void StartRecovery(const TDriveEntry& drive, const std::string& folder);
+    TSortMode ChosenSortMode();
+    std::optional<TOutputFolder> AskForOutputFolder(const TDriveEntry& drive);
+    void StartRecovery(const TDriveEntry& drive, TOutputFolder folder);
     void OnWorkerEnded();
     void ShowDriveItems(int selected);
     void AddImageItem(const std::string& path);
@@ -229,9 +231,17 @@ private:
     bool startingUp_ = false;    // FormCreate's steps run: nothing is written
     bool settingsHeld_ = false;  // nothing is written for the rest of this run
     bool settingsUnsaved_ = false;  // the last write failed
-    uint64_t unreadableSectors_ = 0;
-    // The last status shown, in English, so that a change of language shows it anew.
-    std::optional<std::pair<std::string, std::string>> lastStatus_;
+    // How the scan that is ending ended, until its last status takes it.
+    std::optional<TScanOutcome> endingScan_;
+    // The last status shown, in English and with the outcome it reported,
+    // so that a change of language shows it anew. Held by value: showing it
+    // again replaces it.
+    struct TShownStatus {
+        std::string Text;
+        std::optional<TScanOutcome> Outcome;
+    };
+    std::optional<TShownStatus> lastStatus_;
+    void ShowStatus(const TShownStatus& status);
 };
 
 }  // namespace orvella

@@ -68,8 +68,7 @@ TFolderHandle TFolderHandle::Open(const std::string& path) {
     int fd = OpenWithResolveRules(AT_FDCWD, path.c_str(), RESOLVE_NO_SYMLINKS);
     if (fd < 0 && errno == ENOSYS) fd = OpenPartByPart(path);
     if (fd < 0) {
-        if (errno == ELOOP)
-            throw Exception("The folder \"" + path + "\" cannot be reached without following a symbolic link");
+        if (errno == ELOOP) throw EFolderRefused(TFolderRefusal::frBehindLink, path);
         throw EOSError(errno, "Cannot open the folder \"" + path + "\"");
     }
     return TFolderHandle(fd, WithSlash(path));
@@ -95,13 +94,11 @@ TFolderHandle TFolderHandle::OpenChild(const std::string& name, bool create) con
     if (fd >= 0 && parentStat.st_dev == childStat.st_dev) return TFolderHandle(fd, WithSlash(shown));
     if (fd >= 0) close(fd);
 
-    const std::string refusal = "The folder \"" + shown + "\" ";
-    const std::string nothing = "; no picture is written there";
     struct stat own {};
-    if (fd >= 0 || error == EXDEV) throw Exception(refusal + "is on another drive than the output folder" + nothing);
+    if (fd >= 0 || error == EXDEV) throw EFolderRefused(TFolderRefusal::frOtherDrive, shown);
     if (fstatat(parent, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(own.st_mode)) throw Exception(refusal + "is a symbolic link" + nothing);
-        if (!S_ISDIR(own.st_mode)) throw Exception(refusal + "is not a folder" + nothing);
+        if (S_ISLNK(own.st_mode)) throw EFolderRefused(TFolderRefusal::frSymbolicLink, shown);
+        if (!S_ISDIR(own.st_mode)) throw EFolderRefused(TFolderRefusal::frNotAFolder, shown);
     }
     throw EOSError(error, "Cannot open the folder \"" + shown + "\"");
 }

@@ -103,7 +103,7 @@ bool NameByPath(const std::string& temporary, const std::string& path, TNoReplac
 // open folder, or the file would land wherever it leads now.
 void CheckFolderStays(const TFolderHandle* folder) {
     if (folder != nullptr && !folder->IsFolderAt(folder->Path()))
-        throw Exception("The folder \"" + folder->Path() + "\" was moved or replaced; no picture is written there");
+        throw EFolderRefused(TFolderRefusal::frMoved, folder->Path());
 }
 
 bool WriteNew(const TFolderHandle* folder, const std::string& path, const uint8_t* data, size_t size) {

@@ -67,9 +67,7 @@ bool FinalPathIs(HANDLE handle, const std::string& path) {
     return length != 0 && Comparable(std::wstring(buffer.data(), length)) == Comparable(WideFromUtf8(path));
 }
 
-[[noreturn]] void Refuse(const std::string& path, const std::string& what) {
-    throw Exception("The folder \"" + path + "\" " + what + "; no picture is written there");
-}
+[[noreturn]] void Refuse(const std::string& path, TFolderRefusal refusal) { throw EFolderRefused(refusal, path); }
 
 }  // namespace
 
@@ -86,11 +84,11 @@ TFolderHandle TFolderHandle::Open(const std::string& path) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!Information(handle, info))
         throw EOSError(static_cast<int>(GetLastError()), "Cannot open the folder \"" + path + "\"");
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) Refuse(path, "is a link or a mount point");
-    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) Refuse(path, "is not a folder");
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) Refuse(path, TFolderRefusal::frLinkOrMountPoint);
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) Refuse(path, TFolderRefusal::frNotAFolder);
     // A junction further up leads the path elsewhere than its text says.
     if (!FinalPathIs(handle, path))
-        throw Exception("The folder \"" + path + "\" cannot be reached without following a link");
+        Refuse(path, TFolderRefusal::frBehindLink);
     return opened;
 }
 
@@ -98,7 +96,7 @@ TFolderHandle TFolderHandle::OpenChild(const std::string& name, bool create) con
     const std::string shown = path_ + name;
     if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string::npos)
         throw EOSError(ERROR_INVALID_NAME, "Cannot open the folder \"" + shown + "\"");
-    if (!IsFolderAt(path_)) Refuse(path_, "was moved or replaced during the scan");
+    if (!IsFolderAt(path_)) Refuse(path_, TFolderRefusal::frMoved);
     if (create && !CreateDirectoryW(WideFromUtf8(shown).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         throw EOSError(static_cast<int>(GetLastError()), "Cannot create the folder \"" + shown + "\"");
     const HANDLE handle = OpenFolderItself(shown);
@@ -108,10 +106,10 @@ TFolderHandle TFolderHandle::OpenChild(const std::string& name, bool create) con
     BY_HANDLE_FILE_INFORMATION parentInfo{}, info{};
     if (!Information(Handle(native_), parentInfo) || !Information(handle, info))
         throw EOSError(static_cast<int>(GetLastError()), "Cannot open the folder \"" + shown + "\"");
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) Refuse(shown, "is a link or a mount point");
-    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) Refuse(shown, "is not a folder");
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) Refuse(shown, TFolderRefusal::frLinkOrMountPoint);
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) Refuse(shown, TFolderRefusal::frNotAFolder);
     if (info.dwVolumeSerialNumber != parentInfo.dwVolumeSerialNumber)
-        Refuse(shown, "is on another drive than the output folder");
+        Refuse(shown, TFolderRefusal::frOtherDrive);
     return child;
 }
 

@@ -42,10 +42,9 @@ protected:
     TApFileVersionInformation ReadOwnVersion() const override {
         return ReadVersionInformation(std::string(ORVELLA_BUILD_DIR) + "/orvella", {"Last Compile"});
     }
-    TRecoveryThread* CreateRecoveryThread() override {
-        TRecoveryThread* worker = TfrmMain::CreateRecoveryThread();
-        worker->OpenFolderWhenDone = false;
-        return worker;
+    TRecoveryThread* CreateRecoveryThread(TScanRequest request) override {
+        request.OpenFolderWhenDone = false;
+        return TfrmMain::CreateRecoveryThread(std::move(request));
     }
 
 private:

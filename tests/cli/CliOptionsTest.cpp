@@ -50,7 +50,7 @@ TEST(CliOptions, ParsesOptionsAndOperandsOrNamesTheMistake) {
 TEST(CliOptions, OnlyAndSortMapToTheSourceFilterAndSortMode) {
     const struct {
         std::string arg;
-        uint8_t filter, sort;
+        int filter, sort;
     } cases[] = {{"--only=camera", 2, 0},          {"--only=software", 4, 0}, {"--only=camera,software", 6, 0},
                  {"--only=software,camera", 6, 0}, {"--sort=none", 1, 0},     {"--sort=day", 1, 1},
                  {"--sort=month", 1, 2},           {"--sort=year", 1, 3}};
@@ -58,21 +58,21 @@ TEST(CliOptions, OnlyAndSortMapToTheSourceFilterAndSortMode) {
         std::string error;
         const auto options = ParseCliOptions({c.arg, "a", "b"}, error);
         ASSERT_TRUE(options) << c.arg << ": " << error;
-        EXPECT_EQ(options->SourceFilter, c.filter) << c.arg;
-        EXPECT_EQ(options->SortMode, c.sort) << c.arg;
+        EXPECT_EQ(static_cast<int>(options->SourceFilter), c.filter) << c.arg;
+        EXPECT_EQ(static_cast<int>(options->SortMode), c.sort) << c.arg;
     }
     std::string error;
     const auto defaults = ParseCliOptions({"a", "b"}, error);
-    EXPECT_EQ(defaults->SourceFilter, 1);
-    EXPECT_EQ(defaults->SortMode, 0);
+    EXPECT_EQ(defaults->SourceFilter, TSourceFilter::sfAnyPicture);
+    EXPECT_EQ(defaults->SortMode, TSortMode::smNone);
     for (const std::string bad : {"--only=", "--only=camera,", "--only=phone", "--sort=week", "--sort="})
         EXPECT_FALSE(ParseCliOptions({bad, "a", "b"}, error)) << bad;
 
     // Given twice, --only adds the kinds; --sort takes the last word.
     const auto twice = ParseCliOptions({"--only", "camera", "a", "--only=software", "--sort=day", "--sort", "year", "b"}, error);
     ASSERT_TRUE(twice) << error;
-    EXPECT_EQ(twice->SourceFilter, 6);
-    EXPECT_EQ(twice->SortMode, 3);
+    EXPECT_EQ(twice->SourceFilter, TSourceFilter::sfCameraOrSoftware);
+    EXPECT_EQ(twice->SortMode, TSortMode::smYear);
     EXPECT_EQ(twice->Source, "a");
     EXPECT_EQ(twice->OutputFolder, "b");
 }

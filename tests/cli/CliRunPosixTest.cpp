@@ -203,7 +203,7 @@ TEST_F(CliRun, PathsTooLongForTheSystemAreRefusedBeforeTheScan) {
     const TProgramResult r = RunProgram({kCli, "--sort=day", image, deep.string()});
     EXPECT_EQ(r.ExitStatus, 2) << r.Stdout << r.Stderr;
     EXPECT_EQ(r.Stdout, "");
-    EXPECT_NE(r.Stderr.find("': the paths of the pictures in it would be longer than the system allows"),
+    EXPECT_NE(r.Stderr.find("\" cannot be used: the paths of the pictures in it would be longer than the system allows"),
               std::string::npos)
         << r.Stderr;
     EXPECT_FALSE(fs::exists(deep));

@@ -43,7 +43,7 @@ TEST_F(CliRun, ExitStatusesAndMessagesForWhatGoesWrong) {
         {{"--bogus", image, "x"}, 2, "unknown option '--bogus'"},
         {{missing, (dir / "o1").string()}, 1, "Please check the disk. The drive can't be read! ("},
         {{empty, (dir / "o2").string()}, 1, "Please insert a disk. The drive is empty!"},
-        {{image, fileInTheWay + "/sub"}, 2, "cannot create the output folder"},
+        {{image, fileInTheWay + "/sub"}, 2, "/sub\" cannot be used: "},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {kCli};

@@ -292,6 +292,9 @@ TEST_F(LoopDevice, PicturesThatDoNotReachTheDiskAreNoCompletedRecovery) {
 
     const TProgramResult r = RunProgram({kCli, image.string(), (dir / "mnt" / "out").string()});
     EXPECT_EQ(r.ExitStatus, 3) << r.Stdout << r.Stderr;
-    EXPECT_EQ(r.Stdout.rfind("Recovery failed: Cannot write \"" + (dir / "mnt" / "out").string() + "\" to its disk: ", 0), 0u)
+    EXPECT_EQ(r.Stdout.rfind("Recovery failed: The pictures in \"" + (dir / "mnt" / "out").string() +
+                                 "\" cannot be written to their disk: ",
+                             0),
+              0u)
         << r.Stdout;
 }

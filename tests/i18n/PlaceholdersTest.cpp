@@ -13,3 +13,10 @@ TEST(PlaceholdersTest, EachPlaceholderTakesTheNextNumberWhereverTheLanguagePutsI
     EXPECT_EQ(FillPlaceholders("100%", {1}), "100%");
     EXPECT_EQ(FillPlaceholders("%d", {-3000000000LL}), "-3000000000");
 }
+
+TEST(PlaceholdersTest, EachTextPlaceholderTakesTheNextNameAndNeverReadsTheNameAsAFormat) {
+    EXPECT_EQ(FillTextPlaceholders("Der Ordner „%s“ ist voll", {"/media/out"}), "Der Ordner „/media/out“ ist voll");
+    EXPECT_EQ(FillTextPlaceholders("%s → %s", {"/a %s b", "%d"}), "/a %s b → %d");
+    EXPECT_EQ(FillTextPlaceholders("%s and %s", {"one"}), "one and %s");
+    EXPECT_EQ(FillTextPlaceholders("%d stays", {"x"}), "%d stays");
+}

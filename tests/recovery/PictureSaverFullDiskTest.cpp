@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "base/Exceptions.h"
+#include "recovery/ScanOutcome.h"
 #include "recovery/SaverFixture.h"
 
 using namespace orvella;
 using namespace orvella::test;
+using enum orvella::TSourceFilter;
+using enum orvella::TSortMode;
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,9 +41,9 @@ TEST_F(SmallDiskFolder, ADateFolderThatCannotBeMadeEndsTheScanWithTheRealCause) 
     try {
         Save(saver, card[1]);  // 2014-05-06: no inode left for its folder
         ADD_FAILURE() << "the full disk went unnoticed";
-    } catch (const EOSError& e) {
-        EXPECT_EQ(e.ErrorCode(), ENOSPC) << e.what();
-        EXPECT_NE(std::string(e.what()).find("2014-05-06"), std::string::npos) << e.what();
+    } catch (const EScanFailure& e) {
+        EXPECT_EQ(e.Failure().SystemError, ENOSPC) << e.what();
+        EXPECT_NE(e.Failure().Path.find("2014-05-06"), std::string::npos) << e.what();
     }
     EXPECT_EQ(count.load(), 1);
 }

@@ -16,11 +16,13 @@
 
 using namespace orvella;
 using namespace orvella::test;
+using enum orvella::TSourceFilter;
+using enum orvella::TSortMode;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> SaveAll(const std::vector<TBytes>& pictures, uint8_t filter, uint8_t sort) {
+std::vector<std::string> SaveAll(const std::vector<TBytes>& pictures, TSourceFilter filter, TSortMode sort) {
     const fs::path target = fs::path(::testing::TempDir()) / ("orvella_saver_" + std::to_string(getpid()));
     fs::remove_all(target);
     std::atomic<int32_t> count{0};
@@ -49,7 +51,8 @@ TEST(PictureSaver, KeepsPicturesByOriginAndSortsThemIntoDateFolders) {
     using V = std::vector<std::string>;
     const struct {
         const char* name;
-        uint8_t filter, sort;
+        TSourceFilter filter;
+        TSortMode sort;
         V files;
     } cases[] = {
         {"every picture, no folders", sfAnyPicture, smNone, {"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg", "7.jpg"}},
@@ -64,7 +67,7 @@ TEST(PictureSaver, KeepsPicturesByOriginAndSortsThemIntoDateFolders) {
           "Unknown Date/6.jpg"}},
         {"camera only: blanks, no EXIF and damage do not count", sfCamera, smNone, {"1.jpg", "2.jpg", "3.jpg"}},
         {"software only", sfSoftware, smNone, {"1.jpg", "2.jpg"}},
-        {"camera or software, numbers run on across folders", sfCamera | sfSoftware, smMonth,
+        {"camera or software, numbers run on across folders", sfCameraOrSoftware, smMonth,
          {"2014-05/1.jpg", "2014-05/2.jpg", "2014-05/4.jpg", "Unknown Date/3.jpg"}},
     };
     const auto card = MixedCard();
@@ -97,7 +100,8 @@ TEST(PictureSaver, MetadataCutShortStillDecidesOriginAndDate) {
     const struct {
         const char* name;
         TBytes picture;
-        uint8_t filter, sort;
+        TSourceFilter filter;
+        TSortMode sort;
         V files;
     } cases[] = {
         {"camera, Exif directory bloated behind its date", MakeCraftedExifJpeg(bloated).Bytes, sfCamera, smDay,

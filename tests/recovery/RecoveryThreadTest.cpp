@@ -34,7 +34,6 @@ struct TRunFixture : ::testing::Test {
     void TearDown() override { fs::remove_all(target); }
 
     void Run(TTestRecoveryThread& worker) {
-        worker.TargetFolder = target.string() + "/";
         worker.ChunkSizeOverride = kChunk;
         worker.Start();
         worker.WaitFor();
@@ -62,14 +61,18 @@ struct TRunFixture : ::testing::Test {
 
 TEST_F(TRunFixture, ACompletedScanSavesNumberedPicturesAndReportsInOrder) {
     TMemoryDevice device(volume);
-    TTestRecoveryThread worker(window, &device);
+    TTestRecoveryThread worker(window, &device, RequestInto(target));
     Run(worker);
 
     EXPECT_EQ(worker.RestoredCount.load(), 3);
     EXPECT_EQ(FolderContents(), (std::vector<std::string>{"1.jpg", "2.jpg", "3.jpg"}));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(FileBytes(std::to_string(i + 1) + ".jpg"), pictures[i]);
-    EXPECT_EQ(window.Events, (std::vector<std::string>{"running", "StartTimer", "Recovering...", "StopTimer",
-                                                       "Recovery completed", "ResetRecoverButton", "stopped"}));
+    EXPECT_EQ(window.Events,
+              (std::vector<std::string>{"running", "StartTimer", "Recovering...", "ScanEnded", "StopTimer",
+                                        "Recovery completed", "ResetRecoverButton", "stopped"}));
+    ASSERT_TRUE(window.Outcome);
+    EXPECT_TRUE(window.Outcome->Completed());
+    EXPECT_EQ(window.Outcome->PicturesSaved, 3);
     ASSERT_GE(window.Positions.size(), 3u);
     EXPECT_EQ(window.Positions.front(), 0);
     EXPECT_EQ(window.Positions.back(), 100);
@@ -78,42 +81,35 @@ TEST_F(TRunFixture, ACompletedScanSavesNumberedPicturesAndReportsInOrder) {
 TEST_F(TRunFixture, AVolumeThatCannotBeOpenedOrHasNoMediumIsReportedAndNothingIsRead) {
     const struct {
         uint8_t result;
-        const char* notice;
-    } cases[] = {{orCannotOpen, "notice: Important notice. Please check the disk. The drive can't be read!"},
-                 {orNoMedium, "notice: Important notice. Please insert a disk. The drive is empty!"}};
+        TScanFailure failure;
+    } cases[] = {{orCannotOpen, TScanFailure::sfCannotOpenSource}, {orNoMedium, TScanFailure::sfNoMedium}};
     for (const auto& c : cases) {
         TRecordingWindow w;
-        TTestRecoveryThread worker(w, nullptr, c.result);
-        worker.ShutdownWhenDone = true;  // must not power off after a failed open
-        worker.TargetFolder = target.string() + "/";
+        TScanRequest request = RequestInto(target);
+        request.ShutdownWhenDone = true;  // must not power off after a failed open
+        TTestRecoveryThread worker(w, nullptr, std::move(request), c.result, kErrorAccessDenied);
         worker.Start();
         worker.WaitFor();
         EXPECT_TRUE(worker.AbortRequested.load());
+        const std::string notice = "notice " + std::to_string(static_cast<int>(c.failure));
+        // The last status names the failure, not an abort nobody asked for.
         EXPECT_EQ(w.Events, (std::vector<std::string>{"running", "StartTimer", "Recovering...", "StopTimer",
                                                       "Operation aborted.", "ResetRecoverButton", "stopped",
-                                                      "Recovery failed", "ResetRecoverButton", "stopped", c.notice,
-                                                      "StopTimer", "Operation aborted.", "ResetRecoverButton",
-                                                      "stopped"}));
+                                                      "Recovery failed", "ResetRecoverButton", "stopped", notice,
+                                                      "ScanEnded", "StopTimer", "Recovery failed",
+                                                      "ResetRecoverButton", "stopped"}));
+        ASSERT_TRUE(w.Outcome);
+        EXPECT_TRUE(w.Outcome->Failed());
+        EXPECT_EQ(w.Outcome->Failure, c.failure);
+        EXPECT_EQ(w.Outcome->SystemError, kErrorAccessDenied);
+        EXPECT_TRUE(w.Outcome->SourceUnopened());
         EXPECT_FALSE(fs::exists(target));
     }
 }
 
-// The hint about rights helps only an account that lacks them: root refused
-// by a security policy would be sent after rights it already has.
-TEST_F(TRunFixture, AnAccessRefusedNamesAdministratorRightsOnlyWhereTheyAreMissing) {
-    TRecordingWindow w;
-    TTestRecoveryThread worker(w, nullptr, orCannotOpen, kErrorAccessDenied);
-    worker.Start();
-    worker.WaitFor();
-    const auto notice = std::find_if(w.Events.begin(), w.Events.end(),
-                                     [](const std::string& e) { return e.starts_with("notice: "); });
-    ASSERT_NE(notice, w.Events.end());
-    EXPECT_EQ(notice->find("administrator rights") != std::string::npos, !HasAdministratorRights()) << *notice;
-}
-
 TEST_F(TRunFixture, CancelDropsThePictureInProgressAndReportsAbort) {
     TMemoryDevice device(volume);
-    TTestRecoveryThread worker(window, &device);
+    TTestRecoveryThread worker(window, &device, RequestInto(target));
     // The scan takes the second chunk while it copies the picture across the first border.
     window.OnProgress = [&] {
         if (window.Positions.size() == 3) worker.AbortRequested = true;
@@ -122,12 +118,13 @@ TEST_F(TRunFixture, CancelDropsThePictureInProgressAndReportsAbort) {
 
     EXPECT_EQ(FolderContents(), std::vector<std::string>{"1.jpg"});
     EXPECT_EQ(window.Events[window.Events.size() - 3], "Operation aborted.");
+    EXPECT_TRUE(window.Outcome && window.Outcome->Cancelled());
     EXPECT_EQ(window.Positions.back(), 0) << "the bar goes back to empty";
 }
 
 TEST_F(TRunFixture, AWriteErrorEndsTheRunAsAFailureAndKeepsWhatWasSaved) {
     TMemoryDevice device(volume);
-    TTestRecoveryThread worker(window, &device);
+    TTestRecoveryThread worker(window, &device, RequestInto(target));
     // Once the first picture is saved, it is taken aside and the output
     // folder removed under the open scan: nothing more can be made in it.
     const fs::path kept = target.string() + ".kept";
@@ -154,16 +151,20 @@ TEST_F(TRunFixture, AWriteErrorEndsTheRunAsAFailureAndKeepsWhatWasSaved) {
     std::getline(std::ifstream(target), inTheWay);
     EXPECT_EQ(inTheWay, "in the way") << "nothing is written through the path once the folder is gone";
     EXPECT_EQ(window.Events[window.Events.size() - 3], "Recovery failed");
-    EXPECT_NE(window.Detail.find("Cannot create a temporary file for"), std::string::npos) << window.Detail;
-    EXPECT_NE(worker.FatalException(), nullptr);
+    ASSERT_TRUE(window.Outcome);
+    EXPECT_EQ(window.Outcome->Failure, TScanFailure::sfCannotSavePicture);
+    EXPECT_EQ(window.Outcome->Path, (target / "2.jpg").string());
+    EXPECT_NE(window.Outcome->SystemError, 0);
+    EXPECT_EQ(window.Outcome->PicturesSaved, 1);
 }
 
 TEST_F(TRunFixture, BadSectorsAreCountedAndThePicturesAroundThemStillComeBack) {
     TMemoryDevice device(volume);
     device.BadSectors = {gapStart / 512 + 2};  // between the first and the second picture
-    TTestRecoveryThread worker(window, &device);
+    TTestRecoveryThread worker(window, &device, RequestInto(target));
     Run(worker);
-    EXPECT_EQ(window.Unreadable, 1u);
+    ASSERT_TRUE(window.Outcome);
+    EXPECT_EQ(window.Outcome->UnreadableSectors, 1u);
     EXPECT_EQ(worker.RestoredCount.load(), 3);
     EXPECT_EQ(window.Events[window.Events.size() - 3], "Recovery completed");
 }
@@ -175,23 +176,28 @@ TEST_F(TRunFixture, ASourceThatVanishesOrShrinksMidScanEndsAsAFailure) {
     const struct {
         const char* name;
         std::function<void(TMemoryDevice&)> breakIt;
-        const char* reason;
+        TScanFailure failure;
+        uint64_t endsAt;
     } cases[] = {
-        {"vanished", [](TMemoryDevice& d) { d.FailEveryReadWith = kErrorDeviceGone; }, "can no longer be read"},
-        {"shrunk", [](TMemoryDevice& d) { d.Data.resize(kChunk + 512); }, "shorter"},
+        {"vanished", [](TMemoryDevice& d) { d.FailEveryReadWith = kErrorDeviceGone; }, TScanFailure::sfSourceGone, 0},
+        {"shrunk", [](TMemoryDevice& d) { d.Data.resize(kChunk + 512); }, TScanFailure::sfSourceShorter,
+         kChunk + 512},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(target);
         TRecordingWindow w;
         TMemoryDevice device(volume);
-        TTestRecoveryThread worker(w, &device);
+        TTestRecoveryThread worker(w, &device, RequestInto(target));
         device.OnRead = [&] {
             if (device.Reads == 2) c.breakIt(device);  // as the second chunk is read (ahead)
         };
         Run(worker);
         EXPECT_EQ(w.Events[w.Events.size() - 3], "Recovery failed");
-        EXPECT_NE(w.Detail.find(c.reason), std::string::npos) << w.Detail;
+        ASSERT_TRUE(w.Outcome);
+        EXPECT_EQ(w.Outcome->Failure, c.failure);
+        EXPECT_EQ(w.Outcome->SourceEnd, c.endsAt);
+        if (c.endsAt != 0) EXPECT_EQ(w.Outcome->SourceSize, volume.size());
         EXPECT_EQ(FolderContents(), std::vector<std::string>{"1.jpg"});
         EXPECT_LT(device.Reads, 10);
     }

@@ -7,6 +7,7 @@
 
 #include "base/Exceptions.h"
 #include "recovery/RawVolume.h"
+#include "recovery/ScanOutcome.h"
 #include "recovery/ScanWindow.h"
 #include "support/MemoryDevice.h"
 
@@ -237,12 +238,9 @@ TEST(ScanWindow, ASourceThatIsGoneOrShorterEndsTheScanWithAReason) {
         try {
             f.Peek(C - 2, 4);
             ADD_FAILURE() << "the scan went on";
-        } catch (const EOSError& e) {
-            EXPECT_TRUE(c.osError) << e.what();
-            EXPECT_NE(std::string(e.what()).find("can no longer be read"), std::string::npos) << e.what();
-        } catch (const Exception& e) {
-            EXPECT_FALSE(c.osError) << e.what();
-            EXPECT_NE(std::string(e.what()).find("shorter"), std::string::npos) << e.what();
+        } catch (const EScanFailure& e) {
+            EXPECT_EQ(e.Failure().Failure, c.osError ? TScanFailure::sfSourceGone : TScanFailure::sfSourceShorter)
+                << e.what();
         }
         EXPECT_LE(f.device.Reads - reads, 2) << "no rescue of a source that is gone";
         EXPECT_EQ(f.window.UnreadableSectors(), 0u);
@@ -261,8 +259,8 @@ TEST(ScanWindow, ADeviceThatStopsAnsweringIsGoneNotFullOfBadSectors) {
     try {
         f.Peek(C - 2, 4);
         ADD_FAILURE() << "the scan went on";
-    } catch (const EOSError& e) {
-        EXPECT_NE(std::string(e.what()).find("can no longer be read"), std::string::npos) << e.what();
+    } catch (const EScanFailure& e) {
+        EXPECT_EQ(e.Failure().Failure, TScanFailure::sfSourceGone) << e.what();
     }
     EXPECT_EQ(f.window.UnreadableSectors(), 0u);
 

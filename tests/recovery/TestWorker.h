@@ -2,7 +2,9 @@
 // A worker over an in-memory volume, and a window that records what the
 // worker tells it: what the worker's tests share.
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,37 +18,46 @@ class TRecordingWindow : public IRecoveryWindow {
 public:
     std::vector<std::string> Events;
     std::vector<int> Positions;
-    std::string Detail;
-    uint64_t Unreadable = 0;
+    std::optional<TScanOutcome> Outcome;
     std::function<void()> OnProgress;
 
     void StartTimer() override { Events.push_back("StartTimer"); }
     void StopTimer() override { Events.push_back("StopTimer"); }
-    void UpdateRecoveryStatus(const std::string& text, const std::string& detail) override {
-        Events.push_back(text);
-        if (!detail.empty()) Detail = detail;
-    }
+    void UpdateRecoveryStatus(const std::string& text) override { Events.push_back(text); }
     void ResetRecoverButton() override { Events.push_back("ResetRecoverButton"); }
     void SetProgress(int position, long double) override {
         Positions.push_back(position);
         if (OnProgress) OnProgress();
     }
     void SetRecoveryRunning(bool running) override { Events.push_back(running ? "running" : "stopped"); }
-    void ReportUnreadableSectors(uint64_t count) override { Unreadable = count; }
-    void ShowNotice(const std::string& caption, const std::string& text, const std::string&) override {
-        Events.push_back("notice: " + caption + " " + text);
+    void ScanEnded(const TScanOutcome& outcome) override {
+        Events.push_back("ScanEnded");
+        Outcome = outcome;
+    }
+    void ShowNotice(const TScanOutcome& outcome) override {
+        Events.push_back("notice " + std::to_string(static_cast<int>(outcome.Failure)));
     }
 };
+
+// A request to scan the in-memory volume into folder, with no file manager opened.
+inline TScanRequest RequestInto(const std::filesystem::path& folder, TSortMode sortMode = TSortMode::smNone) {
+    TScanRequest request;
+    request.SourcePath = "memory";
+    request.TargetFolder.Path = folder.string();
+    request.SortMode = sortMode;
+    request.OpenFolderWhenDone = false;
+    return request;
+}
 
 // A worker over an in-memory volume (or a given open result).
 class TTestRecoveryThread : public TRecoveryThread {
 public:
-    TTestRecoveryThread(IRecoveryWindow& window, TMemoryDevice* device, uint8_t openResult = orOpened,
-                        int openError = 0)
-        : TRecoveryThread(true, window), device_(device), openResult_(openResult), openError_(openError) {
-        SourcePath = "memory";
-        OpenFolderWhenDone = false;
-    }
+    TTestRecoveryThread(IRecoveryWindow& window, TMemoryDevice* device, TScanRequest request,
+                        uint8_t openResult = orOpened, int openError = 0)
+        : TRecoveryThread(true, window, std::move(request)),
+          device_(device),
+          openResult_(openResult),
+          openError_(openError) {}
 
 protected:
     uint8_t OpenVolume() override {

@@ -23,7 +23,7 @@ namespace {
 class TQuietWindow : public IUpdateWindow {
 public:
     void UpdateStatus(const std::string&) override {}
-    void UpdateRecoveryStatus(const std::string&, const std::string&) override {}
+    void UpdateRecoveryStatus(const std::string&) override {}
     void SetUpdateProgress(int) override {}
     void TerminateApp() override {}
     bool ScanRunning() override { return false; }

@@ -64,7 +64,7 @@ public:
     }
 
     void UpdateStatus(const std::string& text) override { Events.push_back("status:" + text); }
-    void UpdateRecoveryStatus(const std::string& text, const std::string&) override { Events.push_back("recovery:" + text); }
+    void UpdateRecoveryStatus(const std::string& text) override { Events.push_back("recovery:" + text); }
     void SetUpdateProgress(int position) override { Events.push_back("progress:" + std::to_string(position)); }
     void TerminateApp() override {
         Events.push_back("terminate");

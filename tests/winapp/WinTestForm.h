@@ -57,10 +57,9 @@ protected:
         return false;
     }
     void ShowError(const std::string& text) override { Errors.push_back(text); }
-    TRecoveryThread* CreateRecoveryThread() override {
-        TRecoveryThread* worker = TfrmMain::CreateRecoveryThread();
-        worker->OpenFolderWhenDone = false;
-        return worker;
+    TRecoveryThread* CreateRecoveryThread(TScanRequest request) override {
+        request.OpenFolderWhenDone = false;
+        return TfrmMain::CreateRecoveryThread(std::move(request));
     }
 
 private:

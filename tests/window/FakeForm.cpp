@@ -151,10 +151,11 @@ TApFileVersionInformation TFakeForm::ReadOwnVersion() const {
     return info;
 }
 
-TRecoveryThread* TFakeForm::CreateRecoveryThread() {
+TRecoveryThread* TFakeForm::CreateRecoveryThread(TScanRequest request) {
     ++WorkersCreated;
-    TRecoveryThread* worker = WorkerFactory ? WorkerFactory(*this) : TMainWindow::CreateRecoveryThread();
-    worker->OpenFolderWhenDone = false;  // no file manager in a test
+    request.OpenFolderWhenDone = false;  // no file manager in a test
+    TRecoveryThread* worker = WorkerFactory ? WorkerFactory(*this, std::move(request))
+                                            : TMainWindow::CreateRecoveryThread(std::move(request));
     worker->FreeOnTerminate = true;
     return worker;
 }
@@ -163,11 +164,11 @@ TUpdaterThread* TFakeForm::CreateUpdaterThread() {
     return UpdaterFactory ? UpdaterFactory(*this) : TMainWindow::CreateUpdaterThread();
 }
 
-bool TFakeForm::FolderIsOnScannedDrive(const std::string& folder, const TDriveEntry& drive) {
-    if (RealDriveJudge) return TMainWindow::FolderIsOnScannedDrive(folder, drive);
+std::string TFakeForm::RoadOntoScannedDrive(const std::string& folder, const TDriveEntry& drive) {
+    if (RealDriveJudge) return TMainWindow::RoadOntoScannedDrive(folder, drive);
     for (const std::string& refused : FoldersOnDrive)
-        if (folder == refused) return true;
-    return false;
+        if (folder == refused) return "the scanned drive holds " + folder;
+    return std::string();
 }
 
 }  // namespace orvella::test

@@ -12,7 +12,8 @@ namespace orvella::test {
 
 class TGatedWorker : public TRecoveryThread {
 public:
-    TGatedWorker(IRecoveryWindow& window, std::atomic<bool>& gate) : TRecoveryThread(true, window), gate_(gate) {}
+    TGatedWorker(IRecoveryWindow& window, std::atomic<bool>& gate, TScanRequest request)
+        : TRecoveryThread(true, window, std::move(request)), gate_(gate) {}
 
 protected:
     uint8_t OpenVolume() override {

@@ -197,22 +197,57 @@ TEST_F(LanguageFixture, PickingALanguageAppliesAndStoresItAtOnceButNotDuringTheS
     EXPECT_EQ(restarted.Fake("Label9").caption, "写真が失われたドライブを選択してください：");
 }
 
-TEST_F(LanguageFixture, TheWindowsOwnTextsFollowALanguageChange) {
+// The last status of a scan is shown anew, outcome and all, in every
+// language picked after the scan's end; showing it again must not disturb
+// what it is shown from.
+TEST_F(LanguageFixture, TheEndOfAScanIsShownAgainInALanguagePickedAfterIt) {
+    TScanOutcome completed;
+    completed.UnreadableSectors = 3;
+    TScanOutcome cancelled;
+    cancelled.End = TScanEnd::seCancelled;
+    TScanOutcome failed;
+    failed.End = TScanEnd::seFailed;
+    failed.Failure = TScanFailure::sfSourceGone;
+    failed.SystemText = "I/O";
+    const struct {
+        const TScanOutcome* outcome;
+        const char* status;
+        const char* german;
+        const char* japanese;  // puts the number inside its sentence
+    } cases[] = {
+        {&completed, "Recovery completed",
+         " Wiederherstellung abgeschlossen (3 nicht lesbare Sektoren wurden als Nullen gelesen) ",
+         " 復元が完了しました (読み取れないセクター 3 個をゼロとして読み込みました) "},
+        {&cancelled, "Operation aborted.", " Vorgang abgebrochen. ", " 操作は中止されました。 "},
+        {&failed, "Recovery failed", " Wiederherstellung fehlgeschlagen: Die Quelle kann nicht mehr gelesen werden: I/O ",
+         " 復元に失敗しました: 復元元を読み取れなくなりました: I/O "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        TFakeForm form(file);
+        form.FormCreate();
+        form.UpdateRecoveryStatus("Recovering...");
+        form.ScanEnded(*c.outcome);
+        form.UpdateRecoveryStatus(c.status);
+        for (int twice = 0; twice < 2; ++twice) {
+            form.Fake("cbb1").itemIndex = form.LanguageList.IndexOf("GERMAN");
+            form.cbb1Select();
+            EXPECT_EQ(form.Fake("lblStatus").caption, c.german);
+            form.Fake("cbb1").itemIndex = form.LanguageList.IndexOf("JAPANESE");
+            form.cbb1Select();
+            EXPECT_EQ(form.Fake("lblStatus").caption, c.japanese);
+        }
+    }
+}
+
+TEST_F(LanguageFixture, AStatusDuringAScanFollowsALanguageChange) {
     TFakeForm form(file);
     form.FormCreate();
-    form.ReportUnreadableSectors(3);
     form.UpdateRecoveryStatus("Recovering...");
     form.Fake("cbb1").itemIndex = form.LanguageList.IndexOf("GERMAN");
     form.cbb1Select();
-    EXPECT_EQ(form.Fake("lblStatus").caption,
-              " Wiederherstellung läuft... (3 nicht lesbare Sektoren wurden als Nullen gelesen) ");
+    EXPECT_EQ(form.Fake("lblStatus").caption, " Wiederherstellung läuft... ");
     EXPECT_EQ(form.Fake("sbMain").caption, "Wiederherstellung läuft...");
-
-    // Japanese puts the number inside its sentence.
-    form.Fake("cbb1").itemIndex = form.LanguageList.IndexOf("JAPANESE");
-    form.cbb1Select();
-    EXPECT_EQ(form.Fake("lblStatus").caption,
-              " 復元しています... (読み取れないセクター 3 個をゼロとして読み込みました) ");
 }
 
 // ApplyCaptions over a small tree of its own, with tables written here.

@@ -54,6 +54,7 @@ struct RecoveryFixture : ::testing::Test {
 
 TEST_F(RecoveryFixture, AFolderOnTheScannedDriveIsRefusedUntilTheUserGivesUp) {
     const std::string onDrive = (dir / "on-drive").string();
+    fs::create_directories(onDrive);  // judged where it exists
     form->FoldersOnDrive = {onDrive};
     form->FolderAnswers = {onDrive, onDrive};
     form->MessageBoxAnswers = {true, false};  // OK asks again, Cancel gives up
@@ -63,7 +64,8 @@ TEST_F(RecoveryFixture, AFolderOnTheScannedDriveIsRefusedUntilTheUserGivesUp) {
     ASSERT_EQ(form->MessageBoxes.size(), 2u);
     EXPECT_EQ(form->MessageBoxes[0].Text,
               "Please select a folder on a different drive!\r\n"
-              "You can't save the files to the same drive they get recovered from.");
+              "You can't save the files to the same drive they get recovered from.\r\n"
+              "(the scanned drive holds " + onDrive + ")");
     EXPECT_EQ(form->MessageBoxes[0].Caption, "Important notice.");
     EXPECT_EQ(form->MessageBoxes[0].Buttons, TMessageButtons::mbOKCancel);
     EXPECT_EQ(form->WorkersCreated, 0);
@@ -83,17 +85,19 @@ TEST_F(RecoveryFixture, TheWorkerGetsTheOptionsAsTheControlsShowThem) {
     const struct {
         bool cam, app, shutdown;
         int sort;
-        uint8_t filter;
+        TSourceFilter filter;
     } rows[] = {
-        {false, false, false, 0, 1},
-        {true, false, false, 1, 2},
-        {false, true, false, 3, 4},
-        {true, true, true, 2, 6},
+        {false, false, false, 0, TSourceFilter::sfAnyPicture},
+        {true, false, false, 1, TSourceFilter::sfCamera},
+        {false, true, false, 3, TSourceFilter::sfSoftware},
+        {true, true, true, 2, TSourceFilter::sfCameraOrSoftware},
     };
     for (const auto& row : rows) {
         std::atomic<bool> gate{false};
         TGatedWorker* started = nullptr;
-        form->WorkerFactory = [&](IRecoveryWindow& window) { return started = new TGatedWorker(window, gate); };
+        form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
+            return started = new TGatedWorker(window, gate, std::move(request));
+        };
         C("chkCam").checked = row.cam;
         C("chkApp").checked = row.app;
         C("chkShutdown").checked = row.shutdown;
@@ -101,10 +105,13 @@ TEST_F(RecoveryFixture, TheWorkerGetsTheOptionsAsTheControlsShowThem) {
         form->FolderAnswers = {(dir / "out").string()};
         form->btnRecoverOnClick();
         ASSERT_NE(started, nullptr);
-        EXPECT_EQ(started->SourcePath, image);
-        EXPECT_EQ(started->TargetFolder, (dir / "out").string() + "/");
-        EXPECT_EQ(started->SourceFilter, row.filter);
-        EXPECT_EQ(started->SortMode, row.sort);
+        const TScanRequest& request = started->Request();
+        EXPECT_EQ(request.SourcePath, image);
+        EXPECT_EQ(request.TargetFolder.Path, (dir / "out").string());
+        EXPECT_TRUE(request.TargetFolder.Folder.Valid()) << "handed over open, as it was judged";
+        EXPECT_EQ(request.SourceFilter, row.filter);
+        EXPECT_EQ(request.SortMode, static_cast<TSortMode>(row.sort));
+        EXPECT_EQ(request.ShutdownWhenDone, row.shutdown);
         EXPECT_EQ(started->ShutdownWhenDone.load(), row.shutdown);
         EXPECT_EQ(C("btnRecover").caption, "Cancel");
         EXPECT_TRUE(C("btnRecover").enabled);
@@ -137,7 +144,7 @@ TEST_F(RecoveryFixture, ACompletedScanShowsTheFinalCountAndGivesTheButtonBack) {
 
 TEST_F(RecoveryFixture, CancelGivesTheStartRoleAtOnceButNoSecondScanBeforeTheFirstHasEnded) {
     std::atomic<bool> gate{false};
-    form->WorkerFactory = [&](IRecoveryWindow& window) { return new TGatedWorker(window, gate); };
+    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) { return new TGatedWorker(window, gate, std::move(request)); };
     form->FolderAnswers = {(dir / "out").string(), (dir / "out").string()};
     form->btnRecoverOnClick();
     ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
@@ -163,10 +170,8 @@ TEST_F(RecoveryFixture, CancelGivesTheStartRoleAtOnceButNoSecondScanBeforeTheFir
 }
 
 TEST_F(RecoveryFixture, AnUnreadableDriveIsReportedInABoxOnTheWindowsThread) {
-    form->WorkerFactory = [&](IRecoveryWindow& window) {
-        auto* worker = new TRecoveryThread(true, window);
-        worker->OpenFolderWhenDone = false;
-        return worker;
+    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
+        return new TRecoveryThread(true, window, std::move(request));
     };
     form->FolderAnswers = {(dir / "out").string()};
     form->btnRecoverOnClick();
@@ -177,12 +182,15 @@ TEST_F(RecoveryFixture, AnUnreadableDriveIsReportedInABoxOnTheWindowsThread) {
     EXPECT_EQ(form->MessageBoxes[0].Text.rfind("Please check the disk. The drive can't be read! (", 0), 0u);
     EXPECT_EQ(form->MessageBoxes[0].Buttons, TMessageButtons::mbOK);
     EXPECT_EQ(form->MessageBoxes[0].Thread, std::this_thread::get_id());
-    EXPECT_EQ(C("lblStatus").caption, " Operation aborted. ");
+    // The status names the failure: nobody aborted anything.
+    EXPECT_EQ(C("lblStatus").caption.rfind(" Recovery failed: Please check the disk. The drive can't be read! (", 0),
+              0u)
+        << C("lblStatus").caption;
 }
 
 TEST_F(RecoveryFixture, ClosingDuringAScanStopsItAndWaitsForItsEnd) {
     std::atomic<bool> gate{false};
-    form->WorkerFactory = [&](IRecoveryWindow& window) { return new TGatedWorker(window, gate); };
+    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) { return new TGatedWorker(window, gate, std::move(request)); };
     form->FolderAnswers = {(dir / "out").string()};
     form->btnRecoverOnClick();
     ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
@@ -200,7 +208,7 @@ TEST_F(RecoveryFixture, ClosingDuringAScanStopsItAndWaitsForItsEnd) {
 
 TEST_F(RecoveryFixture, ALanguagePickedDuringAScanKeepsTheCancelRoleAndTheStatusInTheNewLanguage) {
     std::atomic<bool> gate{false};
-    form->WorkerFactory = [&](IRecoveryWindow& window) { return new TGatedWorker(window, gate); };
+    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) { return new TGatedWorker(window, gate, std::move(request)); };
     form->FolderAnswers = {(dir / "out").string()};
     const int drive = C("cbbRecoverDrive").itemIndex;
     form->btnRecoverOnClick();

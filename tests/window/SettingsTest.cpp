@@ -52,7 +52,9 @@ struct ScanOfTheSettingsDrive : SettingsFixture {
         form = std::make_unique<TFakeForm>(file, std::vector<std::string>{image});
         form->UserSettingsFile = userFile;
         form->FoldersOnDrive = {dir.string()};
-        form->WorkerFactory = [this](IRecoveryWindow& window) { return new TGatedWorker(window, gate); };
+        form->WorkerFactory = [this](IRecoveryWindow& window, TScanRequest request) {
+            return new TGatedWorker(window, gate, std::move(request));
+        };
         form->FormCreate();
         form->RecreateDriveList({});
     }

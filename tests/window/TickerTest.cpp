@@ -50,7 +50,7 @@ TEST_F(TickerFixture, TimeRemainingTable) {
 }
 
 TEST_F(TickerFixture, ShowsTheWorkersCountAndSkipsABusyTick) {
-    TRecoveryThread worker(true, form);
+    TRecoveryThread worker(true, form, TScanRequest{});
     worker.RestoredCount = 42;
     form.RecoveryThread = &worker;
     TickAt(60, 25);

@@ -155,7 +155,7 @@ TEST_F(UpdateStepFixture, AScanCountsFromTheClickUntilItsWorkerHasEnded) {
     form->FormCreate();
     form->RecreateDriveList({});
     std::atomic<bool> gate{false};
-    form->WorkerFactory = [&](IRecoveryWindow& window) { return new TGatedWorker(window, gate); };
+    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) { return new TGatedWorker(window, gate, std::move(request)); };
     form->FolderAnswers = {(dir / "out").string()};
     EXPECT_FALSE(form->ScanRunning());
 

@@ -32,7 +32,7 @@ public:
     bool Terminated = false;
 
     void UpdateStatus(const std::string& text) override { std::printf("status: %s\n", text.c_str()); }
-    void UpdateRecoveryStatus(const std::string& text, const std::string&) override {
+    void UpdateRecoveryStatus(const std::string& text) override {
         std::printf("recovery status: %s\n", text.c_str());
     }
     void SetUpdateProgress(int position) override {

@@ -1,4 +1,4 @@
-#include "recovery/TimeRemaining.h"
+#include "window/TimeRemaining.h"
 
 #include <cfenv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "cli/OutputFolder.h"
+#include "recovery/OutputFolder.h"
 
 #include "base/Exceptions.h"
 #include "platform/AtomicFile.h"
@@ -8,8 +8,8 @@
 
 namespace orvella {
 
-TFolderVerdict PrepareOutputFolder(const std::string& folder, const std::string& source, uint8_t sortMode,
-                                   TOutputFolder& prepared, std::string& problem) {
+TFolderVerdict PrepareOutputFolder(const std::string& folder, const std::string& source, TSortMode sortMode,
+                                   TOutputFolder& prepared, std::string& problem, const TRoadJudge& judge) {
     const auto resolved = ResolveFolderPath(folder, problem);
     if (!resolved) return TFolderVerdict::fvUnusable;
     // Refused before anything is made or scanned, not an hour into the scan.
@@ -22,8 +22,8 @@ TFolderVerdict PrepareOutputFolder(const std::string& folder, const std::string&
         std::string road;
         TFolderHandle opened = OpenJudgedFolder(
             *resolved,
-            [&source, &road](const std::string& existing) {
-                road = RoadOntoSourceDrive(existing, source);
+            [&](const std::string& existing) {
+                road = judge ? judge(existing) : RoadOntoSourceDrive(existing, source);
                 return !road.empty();
             },
             onSource);

@@ -13,6 +13,7 @@
 #include "TestWorker.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderPath.h"
+#include "recovery/OutputFolder.h"
 #include "recovery/PictureSaver.h"
 #include "support/JpegBuilder.h"
 #include "support/TestFolder.h"
@@ -47,25 +48,31 @@ struct OpenedOutput : ::testing::Test {
         fs::remove_all(base);
     }
 
-    // The worker as a front end starts it: the folder judged and opened.
-    void Start(TTestRecoveryThread& worker) {
+    // The request as a front end makes it: the folder prepared (judged,
+    // proved writable and opened) before the scan starts.
+    TScanRequest OpenedRequest() {
+        TScanRequest request = RequestInto(out, TSortMode::smDay);
         std::string problem;
-        const auto resolved = ResolveFolderPath(out.string(), problem);
-        ASSERT_TRUE(resolved) << problem;
-        bool refused = false;
-        worker.TargetFolderHandle = OpenJudgedFolder(*resolved, [](const std::string&) { return false; }, refused);
-        worker.TargetFolder = out.string() + "/";
-        worker.SortMode = 1;
+        const TFolderVerdict verdict = PrepareOutputFolder(out.string(), "memory", TSortMode::smDay,
+                                                           request.TargetFolder, problem,
+                                                           [](const std::string&) { return std::string(); });
+        EXPECT_EQ(verdict, TFolderVerdict::fvReady) << problem;
+        return request;
+    }
+    static void Run(TTestRecoveryThread& worker) {
         worker.ChunkSizeOverride = kChunk;
         worker.Start();
         worker.WaitFor();
     }
     // The run ended at the refused date folder, naming it; the picture
     // before it stays and nothing went elsewhere.
-    void ExpectRefused(const TTestRecoveryThread& worker, const fs::path& dateFolder, const std::string& reason) {
+    void ExpectRefused(const TTestRecoveryThread& worker, const fs::path& dateFolder, TFolderRefusal refusal) {
         EXPECT_EQ(worker.RestoredCount.load(), 1);
         EXPECT_EQ(window.Events[window.Events.size() - 3], "Recovery failed");
-        EXPECT_NE(window.Detail.find("\"" + dateFolder.string() + "\" " + reason), std::string::npos) << window.Detail;
+        ASSERT_TRUE(window.Outcome);
+        EXPECT_EQ(window.Outcome->Failure, TScanFailure::sfFolderRefused);
+        EXPECT_EQ(window.Outcome->Refusal, refusal);
+        EXPECT_EQ(window.Outcome->Path, dateFolder.string());
         EXPECT_TRUE(FilesBelow(elsewhere).empty());
         EXPECT_TRUE(fs::exists(out / "2014-05-17" / "1.jpg")) << "what was saved stays";
     }
@@ -88,7 +95,7 @@ struct OpenedOutput : ::testing::Test {
 
 TEST_F(OpenedOutput, AFolderSwappedForALinkWhileTheScanRunsGetsNoPicture) {
     TMemoryDevice device(volume);
-    TTestRecoveryThread worker(window, &device);
+    TTestRecoveryThread worker(window, &device, OpenedRequest());
     // When the second chunk is taken, the first picture is saved and the
     // second not yet found; then the folder above the output folder makes
     // way for a link to the source. (The progress report comes from the
@@ -100,11 +107,11 @@ TEST_F(OpenedOutput, AFolderSwappedForALinkWhileTheScanRunsGetsNoPicture) {
         fs::create_directory_symlink(elsewhere, base / "x");
         swapped = true;
     };
-    Start(worker);
+    Run(worker);
 
     ASSERT_TRUE(swapped);
     EXPECT_EQ(worker.RestoredCount.load(), 3);
-    EXPECT_EQ(window.Events[window.Events.size() - 3], "Recovery completed") << window.Detail;
+    EXPECT_EQ(window.Events[window.Events.size() - 3], "Recovery completed");
     EXPECT_TRUE(FilesBelow(elsewhere).empty()) << "a picture went through the link";
     // The date folders made after the swap, too, are in the folder that was judged.
     EXPECT_EQ(FilesBelow(base / "x.old" / "out"),
@@ -116,9 +123,9 @@ TEST_F(OpenedOutput, ADateFolderThatIsALinkEndsTheRunAsAFailure) {
     const fs::path dateFolder = out / "2015-06-18";
     fs::create_directory_symlink(elsewhere / "out", dateFolder);
     TMemoryDevice device(volume);
-    TTestRecoveryThread worker(window, &device);
-    Start(worker);
-    ExpectRefused(worker, dateFolder, "is a symbolic link");
+    TTestRecoveryThread worker(window, &device, OpenedRequest());
+    Run(worker);
+    ExpectRefused(worker, dateFolder, TFolderRefusal::frSymbolicLink);
 }
 
 TEST_F(OpenedOutput, ADateFolderWithAnotherFileSystemMountedOnItEndsTheRunAsAFailure) {
@@ -128,10 +135,10 @@ TEST_F(OpenedOutput, ADateFolderWithAnotherFileSystemMountedOnItEndsTheRunAsAFai
     if (mount("tmpfs", dateFolder.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "cannot mount tmpfs";
     mountPoint = dateFolder.string();
     TMemoryDevice device(volume);
-    TTestRecoveryThread worker(window, &device);
-    Start(worker);
+    TTestRecoveryThread worker(window, &device, OpenedRequest());
+    Run(worker);
     EXPECT_TRUE(FilesBelow(dateFolder).empty()) << "a picture went onto the mounted file system";
-    ExpectRefused(worker, dateFolder, "is on another drive than the output folder");
+    ExpectRefused(worker, dateFolder, TFolderRefusal::frOtherDrive);
 }
 
 TEST_F(OpenedOutput, AKilledRunsTemporaryFilesGoWhenTheFolderIsVisitedAgain) {
@@ -152,8 +159,8 @@ TEST_F(OpenedOutput, AKilledRunsTemporaryFilesGoWhenTheFolderIsVisitedAgain) {
     std::ofstream(elsewhere / "target") << "not ours";
 
     TMemoryDevice device(volume);
-    TTestRecoveryThread worker(window, &device);
-    Start(worker);
+    TTestRecoveryThread worker(window, &device, OpenedRequest());
+    Run(worker);
     EXPECT_EQ(worker.RestoredCount.load(), 3);
     for (const fs::path& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
     for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
@@ -164,8 +171,9 @@ TEST_F(OpenedOutput, AKilledRunsTemporaryFilesGoWhenTheFolderIsVisitedAgain) {
 TEST(OpenedOutputPaths, TheLongestPathARunCanMakeIsCheckedAgainstTheSystemsLimit) {
     // "/" + name + "/" + "Unknown Date/" + the longest temporary name: 59 more.
     const std::string fits = "/" + std::string(4095 - 59, 'a');
-    EXPECT_EQ(TPictureSaver::PathLengthProblem(fits, 1), "");
-    EXPECT_NE(TPictureSaver::PathLengthProblem(fits + "a", 1), "");
-    EXPECT_EQ(TPictureSaver::PathLengthProblem(fits + std::string(13, 'a'), 0), "") << "no date folder without sorting";
-    EXPECT_NE(TPictureSaver::PathLengthProblem(fits + std::string(14, 'a'), 0), "");
+    EXPECT_EQ(TPictureSaver::PathLengthProblem(fits, TSortMode::smDay), "");
+    EXPECT_NE(TPictureSaver::PathLengthProblem(fits + "a", TSortMode::smDay), "");
+    EXPECT_EQ(TPictureSaver::PathLengthProblem(fits + std::string(13, 'a'), TSortMode::smNone), "")
+        << "no date folder without sorting";
+    EXPECT_NE(TPictureSaver::PathLengthProblem(fits + std::string(14, 'a'), TSortMode::smNone), "");
 }

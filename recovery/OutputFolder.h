@@ -3,13 +3,16 @@
 // where it really leads, refused when its writes could reach the source or
 // its pictures' paths would be too long, made with its parents, proved
 // writable, and opened, so that the folder judged is the folder written to.
+// Both front ends prepare their folder here.
 
-#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/FolderHandle.h"
 
 namespace orvella {
+
+enum class TSortMode : uint8_t;
 
 enum class TFolderVerdict {
     fvReady,     // made (or there), writable and open
@@ -18,13 +21,17 @@ enum class TFolderVerdict {
 };
 
 struct TOutputFolder {
-    std::string Path;      // absolute, without a trailing "/"
+    std::string Path;      // absolute, without a trailing separator
     TFolderHandle Folder;  // the same folder, open
 };
 
+// How a write into an existing folder reaches the source, in words; empty
+// when it cannot (RoadOntoSourceDrive, unless a caller knows better).
+using TRoadJudge = std::function<std::string(const std::string& existingFolder)>;
+
 // On fvReady, prepared holds the folder the pictures go to; otherwise
 // problem holds the reason (for fvOnSource, the road onto the source).
-TFolderVerdict PrepareOutputFolder(const std::string& folder, const std::string& source, uint8_t sortMode,
-                                   TOutputFolder& prepared, std::string& problem);
+TFolderVerdict PrepareOutputFolder(const std::string& folder, const std::string& source, TSortMode sortMode,
+                                   TOutputFolder& prepared, std::string& problem, const TRoadJudge& judge = {});
 
 }  // namespace orvella

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "recovery/TimeRemaining.h"
+#include "window/TimeRemaining.h"
 
 using namespace orvella;
 

@@ -1,0 +1,105 @@
+#include "window/ScanWording.h"
+
+#include "i18n/Placeholders.h"
+#include "i18n/TranslateText.h"
+#include "platform/Privilege.h"
+#include "platform/RawDevice.h"
+
+namespace orvella {
+
+namespace {
+
+std::string WithPath(const char* sentence, const std::string& path) {
+    return FillTextPlaceholders(TranslateText(sentence), {path});
+}
+
+std::string FolderRefusal(const TScanOutcome& outcome) {
+    switch (outcome.Refusal) {
+        case TFolderRefusal::frSymbolicLink:
+            return WithPath("The folder \"%s\" is a symbolic link; no picture is written there", outcome.Path);
+        case TFolderRefusal::frLinkOrMountPoint:
+            return WithPath("The folder \"%s\" is a link or a mount point; no picture is written there", outcome.Path);
+        case TFolderRefusal::frOtherDrive:
+            return WithPath("The folder \"%s\" is on another drive than the output folder; no picture is written there",
+                            outcome.Path);
+        case TFolderRefusal::frNotAFolder:
+            return WithPath("The folder \"%s\" is not a folder; no picture is written there", outcome.Path);
+        case TFolderRefusal::frBehindLink:
+            return WithPath("The folder \"%s\" cannot be reached without following a link", outcome.Path);
+        case TFolderRefusal::frChanged:
+            return WithPath("The folder \"%s\" was changed while it was being checked", outcome.Path);
+        case TFolderRefusal::frMoved:
+            return WithPath("The folder \"%s\" was moved or replaced during the scan; no picture is written there",
+                            outcome.Path);
+    }
+    return WithPath("The folder \"%s\" was changed while it was being checked", outcome.Path);
+}
+
+// The reason itself, without the system's words.
+std::string Reason(const TScanOutcome& outcome) {
+    switch (outcome.Failure) {
+        case TScanFailure::sfNone: return std::string();
+        case TScanFailure::sfNoMedium: return TranslateText("Please insert a disk. The drive is empty!");
+        case TScanFailure::sfCannotOpenSource: return TranslateText("Please check the disk. The drive can't be read!");
+        case TScanFailure::sfSourceGone: return TranslateText("The source can no longer be read");
+        case TScanFailure::sfSourceShorter:
+            return FillPlaceholders(TranslateText("The source became shorter during the scan: it ends at byte %d of %d"),
+                                    {static_cast<long long>(outcome.SourceEnd),
+                                     static_cast<long long>(outcome.SourceSize)});
+        case TScanFailure::sfZeroSectorSize: return TranslateText("The drive reports a sector size of 0");
+        case TScanFailure::sfZeroSize: return TranslateText("The drive reports a size of 0");
+        case TScanFailure::sfSectorSizeTooLarge: return TranslateText("The drive's sector size is too large");
+        case TScanFailure::sfOutOfMemory: return TranslateText("Out of memory");
+        case TScanFailure::sfCannotCreateFolder: return WithPath("The folder \"%s\" cannot be created", outcome.Path);
+        case TScanFailure::sfCannotSavePicture: return WithPath("The picture \"%s\" cannot be saved", outcome.Path);
+        case TScanFailure::sfCannotFlush:
+            return WithPath("The pictures in \"%s\" cannot be written to their disk", outcome.Path);
+        case TScanFailure::sfFolderRefused: return FolderRefusal(outcome);
+        case TScanFailure::sfUnexpected: break;
+    }
+    return TranslateText("Unknown error");
+}
+
+// The system's words; the one error of our own is a text of the packs.
+std::string SystemWords(const TScanOutcome& outcome) {
+    if (outcome.SystemError == kErrorNotADriveOrImage)
+        return TranslateText("not a drive, a partition or a disk image file");
+    return outcome.SystemText;
+}
+
+}  // namespace
+
+std::string FailureText(const TScanOutcome& outcome) {
+    if (!outcome.Failed()) return std::string();
+    if (outcome.SourceUnopened()) return OpenFailureText(outcome);
+    // An error nobody foresaw has only its own words.
+    if (outcome.Failure == TScanFailure::sfUnexpected && !outcome.SystemText.empty()) return outcome.SystemText;
+    const std::string words = SystemWords(outcome);
+    return words.empty() ? Reason(outcome) : Reason(outcome) + ": " + words;
+}
+
+std::string OpenFailureText(const TScanOutcome& outcome) {
+    std::string text = Reason(outcome);
+    // Without the rights a whole drive answers "permission denied": say what
+    // helps. One refused although it has them is told the system's reason alone.
+    if (outcome.Failure == TScanFailure::sfCannotOpenSource && IsAccessDeniedError(outcome.SystemError) &&
+        !HasAdministratorRights())
+        text += " " + TranslateText("Reading whole drives needs administrator rights.");
+    const std::string words = SystemWords(outcome);
+    return words.empty() ? text : text + " (" + words + ")";
+}
+
+std::string UnreadableSectorsText(uint64_t count) {
+    return FillPlaceholders(TranslateText("%d unreadable sectors were read as zeros"), {static_cast<long long>(count)});
+}
+
+std::string FolderRefusalText(TFolderVerdict verdict, const std::string& folder, const std::string& problem,
+                              const char* lineBreak) {
+    if (verdict == TFolderVerdict::fvOnSource)
+        return TranslateText("Please select a folder on a different drive!") + lineBreak +
+               TranslateText("You can't save the files to the same drive they get recovered from.") +
+               (problem.empty() ? std::string() : lineBreak + ("(" + problem + ")"));
+    return WithPath("The output folder \"%s\" cannot be used", folder) + ": " + problem;
+}
+
+}  // namespace orvella

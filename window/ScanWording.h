@@ -1,0 +1,33 @@
+#pragma once
+// A scan put into words, in the active language: why it failed, why its
+// source could not be opened, why an output folder is refused. The window
+// and the command line both speak through these, so they say the same.
+
+#include <cstdint>
+#include <string>
+
+#include "recovery/OutputFolder.h"
+#include "recovery/ScanOutcome.h"
+
+namespace orvella {
+
+// The reason a failed scan ended, with its path or numbers and, after a
+// colon, the system's own words; empty for a scan that did not fail.
+std::string FailureText(const TScanOutcome& outcome);
+
+// The message of a source that could not be opened, with the hint about
+// rights when that is what stands in the way and the program lacks them,
+// and the system's words in brackets.
+std::string OpenFailureText(const TScanOutcome& outcome);
+
+// "%d unreadable sectors were read as zeros"
+std::string UnreadableSectorsText(uint64_t count);
+
+// Why an output folder is not used, for a verdict other than fvReady: for a
+// folder on the source the two sentences of the refusal, one a line, with
+// the road in brackets on a third; else the folder and the problem. A
+// message box of Windows breaks its lines with "\r\n".
+std::string FolderRefusalText(TFolderVerdict verdict, const std::string& folder, const std::string& problem,
+                              const char* lineBreak = "\n");
+
+}  // namespace orvella
