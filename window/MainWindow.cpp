@@ -168,7 +168,7 @@ void TMainWindow::readLanguage() {
 // language: the pack's captions would otherwise turn a running scan's
 // "Cancel" back into the start button's text and blank its status.
 void TMainWindow::ShowLanguageTexts() {
-    if (recoverButtonHandler_ == &TMainWindow::btnCancelClick) Control("btnRecover").SetCaption(TranslateText("Cancel"));
+    if (scanState_ == TScanState::ssScanning) Control("btnRecover").SetCaption(TranslateText("Cancel"));
     if (lastStatus_) ShowStatus(*lastStatus_);
     if (!driveItems_.empty()) ShowDriveItems(Control("cbbRecoverDrive").ItemIndex());
 }
@@ -233,15 +233,21 @@ TUpdaterThread* TMainWindow::CreateUpdaterThread() { return new TUpdaterThread(t
 std::string TMainWindow::ProgramFolderName() const { return ProgramFolder(); }
 
 void TMainWindow::FormDestroy() {
-    if (workerAlive_ && RecoveryThread != nullptr) {
+    if (scanState_ != TScanState::ssIdle && RecoveryThread != nullptr) {
         // Wait for the worker's end, so that the picture being written is
         // finished or dropped whole and the volume is closed.
         RecoveryThread->AbortRequested = true;
         RecoveryThread->Terminate();
-        ProcessEventsUntil([this] { return !workerAlive_; }, CloseWaitTime);
-    } else {
-        RecoveryThread = nullptr;
+        ProcessEventsUntil([this] { return scanState_ == TScanState::ssIdle; }, CloseWaitTime);
     }
+    if (scanState_ == TScanState::ssIdle) {
+        worker_.reset();
+    } else {
+        // A read that hangs on a failing drive outlasts the wait; the
+        // process is ending, and joining here would hang the close with it.
+        static_cast<void>(worker_.release());
+    }
+    RecoveryThread = nullptr;
     if (SettingsFile) {
         if (settingsUnsaved_) WriteSettings();
         SettingsFile.reset();
@@ -370,7 +376,7 @@ std::optional<TDriveEntry> TMainWindow::SelectedDrive() {
 
 void TMainWindow::btnRecoverClick() {
     // One worker at a time: a cancelled one may still be finishing.
-    if (workerAlive_) return;
+    if (scanState_ != TScanState::ssIdle) return;
     const auto drive = SelectedDrive();
     if (!drive) return;
     auto folder = AskForOutputFolder(*drive);
@@ -412,10 +418,8 @@ std::string TMainWindow::RoadOntoScannedDrive(const std::string& folder, const T
     return RoadOntoSourceDrive(folder, drive.DevicePath);
 }
 
-TRecoveryThread* TMainWindow::CreateRecoveryThread(TScanRequest request) {
-    auto* worker = new TRecoveryThread(true, *this, std::move(request));
-    worker->FreeOnTerminate = true;
-    return worker;
+std::unique_ptr<TRecoveryThread> TMainWindow::CreateRecoveryThread(TScanRequest request) {
+    return std::make_unique<TRecoveryThread>(true, *this, std::move(request));
 }
 
 void TMainWindow::StartRecovery(const TDriveEntry& drive, TOutputFolder folder) {
@@ -430,15 +434,15 @@ void TMainWindow::StartRecovery(const TDriveEntry& drive, TOutputFolder folder) 
     request.ShutdownWhenDone = Control("chkShutdown").Checked();
     request.SourceFilter = SourceFilterOf(Control("chkCam").Checked(), Control("chkApp").Checked());
     request.SortMode = ChosenSortMode();
-    TRecoveryThread* worker = CreateRecoveryThread(std::move(request));
-    RecoveryThread = worker;
-    // The worker's last act, on the main thread: from here on it is gone.
-    worker->OnTerminate = [this] { OnWorkerEnded(); };
-    workerAlive_ = true;
-    worker->Start();
+    worker_.reset();  // the last scan's, ended: its thread is joined
+    worker_ = CreateRecoveryThread(std::move(request));
+    RecoveryThread = worker_.get();
+    // The worker's last call, on the main thread.
+    RecoveryThread->OnTerminate = [this] { OnWorkerEnded(); };
+    scanState_ = TScanState::ssScanning;
+    RecoveryThread->Start();
 
     Control("lblElapsedTime").SetCaption(TranslateText("Estimating..."));
-    recoverButtonHandler_ = &TMainWindow::btnCancelClick;
     button.SetCaption(TranslateText("Cancel"));
     button.SetEnabled(true);
     Control("pnl2").SetVisible(true);
@@ -454,9 +458,16 @@ void TMainWindow::btnCancelClick() {
 }
 
 void TMainWindow::OnWorkerEnded() {
-    workerAlive_ = false;
+    scanState_ = TScanState::ssIdle;
     RecoveryThread = nullptr;
-    if (recoverButtonHandler_ == &TMainWindow::btnRecoverClick) Control("btnRecover").SetEnabled(true);
+    Control("btnRecover").SetEnabled(true);
+}
+
+void TMainWindow::btnRecoverOnClick() {
+    if (scanState_ == TScanState::ssScanning)
+        btnCancelClick();
+    else
+        btnRecoverClick();
 }
 
 void TMainWindow::chkShutdownClick() {
@@ -510,7 +521,7 @@ void TMainWindow::UpdateStatus(const std::string& text) { Control("sbMain").SetC
 void TMainWindow::SetUpdateProgress(int position) { Control("pbMainProgress").SetPosition(position); }
 
 void TMainWindow::ResetRecoverButton() {
-    recoverButtonHandler_ = &TMainWindow::btnRecoverClick;
+    if (scanState_ == TScanState::ssScanning) scanState_ = TScanState::ssEnding;
     Control("btnRecover").SetCaption(TranslateText("Find my Pictures"));
 }
 

@@ -44,7 +44,7 @@ public:
     void FormDestroy();
     void SurfTo(const std::string& address);
     void urlClick();
-    // Process privileges of the design's system have no counterpart on Linux:
+    // Process privileges of Windows have no counterpart on Linux:
     // raw devices need root as a whole, which the pkexec launcher gives. The
     // switch therefore succeeds without doing anything (answers 0).
     unsigned SetPrivilege(const std::string& name, bool enable, bool& wasEnabled);
@@ -84,7 +84,7 @@ public:
 
     // --- recovery control ---
     // The click on btnRecover, handled by its current role.
-    void btnRecoverOnClick() { (this->*recoverButtonHandler_)(); }
+    void btnRecoverOnClick();
     void btnRecoverClick();
     void btnCancelClick();
     void chkShutdownClick();
@@ -104,7 +104,7 @@ public:
     // Ends the message loop; the window then closes as at any close.
     void TerminateApp() override { Quit(); }
     // From the start of a scan until its worker has ended, a cancelled one too.
-    bool ScanRunning() override { return RecoveryRunning || workerAlive_; }
+    bool ScanRunning() override { return RecoveryRunning || scanState_ != TScanState::ssIdle; }
 
     // --- IRecoveryWindow ---
     void StartTimer() override;
@@ -116,8 +116,8 @@ public:
     void ScanEnded(const TScanOutcome& outcome) override;
     void ShowNotice(const TScanOutcome& outcome) override;
 
-    // State the design names.
-    TRecoveryThread* RecoveryThread = nullptr;  // not owning; the worker frees itself
+    // State the forms and the tests read.
+    TRecoveryThread* RecoveryThread = nullptr;  // the running scan's worker, or nothing
     TUpdaterThread* UpdaterThread = nullptr;    // not owning, never used after the start
     std::unique_ptr<TMemIniFile> SettingsFile;
     TApFileVersionInformation VersionInfo;
@@ -135,7 +135,7 @@ public:
     double ScanStartTime = 0;  // seconds on the clock of Now()
 
     // Whether a worker exists that has not yet made its last call.
-    bool WorkerAlive() const { return workerAlive_; }
+    bool WorkerAlive() const { return scanState_ != TScanState::ssIdle; }
     // The maker's web address; a build setting.
     static std::string MakerAddress();
 
@@ -182,7 +182,7 @@ protected:
     virtual TMemIniFile OpenPack(const std::string& identifier) const;
     // dump.ini in the folder the build names.
     virtual std::string DumpFileName() const;
-    virtual TRecoveryThread* CreateRecoveryThread(TScanRequest request);
+    virtual std::unique_ptr<TRecoveryThread> CreateRecoveryThread(TScanRequest request);
     // The update server and key this build was made with.
     virtual TUpdateSource BuiltInUpdateSource() const;
     // The update worker, suspended; StartUpdateCheck fills and starts it.
@@ -226,8 +226,15 @@ private:
     TStartupThread* StartupThread = nullptr;  // not owning; the worker frees itself
     std::vector<TDriveItem> driveItems_;
     int lastDriveIndex_ = -1;
-    void (TMainWindow::*recoverButtonHandler_)() = &TMainWindow::btnRecoverClick;
-    bool workerAlive_ = false;
+    // Where the window stands with its scan. The button cancels while
+    // scanning; once cancelled, or once the worker has reported its end, the
+    // scan is ending until the worker has made its last call.
+    enum class TScanState { ssIdle, ssScanning, ssEnding };
+    TScanState scanState_ = TScanState::ssIdle;
+    // Owned here, as the command line owns its own: a worker never outlives
+    // the window it reports to. Kept after its end until the next scan or
+    // the close, when its thread is joined.
+    std::unique_ptr<TRecoveryThread> worker_;
     bool startingUp_ = false;    // FormCreate's steps run: nothing is written
     bool settingsHeld_ = false;  // nothing is written for the rest of this run
     bool settingsUnsaved_ = false;  // the last write failed

@@ -42,7 +42,7 @@ protected:
     TApFileVersionInformation ReadOwnVersion() const override {
         return ReadVersionInformation(std::string(ORVELLA_BUILD_DIR) + "/orvella", {"Last Compile"});
     }
-    TRecoveryThread* CreateRecoveryThread(TScanRequest request) override {
+    std::unique_ptr<TRecoveryThread> CreateRecoveryThread(TScanRequest request) override {
         request.OpenFolderWhenDone = false;
         return TfrmMain::CreateRecoveryThread(std::move(request));
     }

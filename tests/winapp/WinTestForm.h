@@ -57,7 +57,7 @@ protected:
         return false;
     }
     void ShowError(const std::string& text) override { Errors.push_back(text); }
-    TRecoveryThread* CreateRecoveryThread(TScanRequest request) override {
+    std::unique_ptr<TRecoveryThread> CreateRecoveryThread(TScanRequest request) override {
         request.OpenFolderWhenDone = false;
         return TfrmMain::CreateRecoveryThread(std::move(request));
     }

@@ -151,13 +151,11 @@ TApFileVersionInformation TFakeForm::ReadOwnVersion() const {
     return info;
 }
 
-TRecoveryThread* TFakeForm::CreateRecoveryThread(TScanRequest request) {
+std::unique_ptr<TRecoveryThread> TFakeForm::CreateRecoveryThread(TScanRequest request) {
     ++WorkersCreated;
     request.OpenFolderWhenDone = false;  // no file manager in a test
-    TRecoveryThread* worker = WorkerFactory ? WorkerFactory(*this, std::move(request))
-                                            : TMainWindow::CreateRecoveryThread(std::move(request));
-    worker->FreeOnTerminate = true;
-    return worker;
+    return WorkerFactory ? WorkerFactory(*this, std::move(request))
+                         : TMainWindow::CreateRecoveryThread(std::move(request));
 }
 
 TUpdaterThread* TFakeForm::CreateUpdaterThread() {

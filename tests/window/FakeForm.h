@@ -79,7 +79,7 @@ public:
     std::vector<std::string> FoldersOnDrive;  // folders the same-drive rule refuses
     bool RealDriveJudge = false;              // the platform's rule instead of FoldersOnDrive
     std::string UserSettingsFile;             // where settings go while their drive is scanned
-    std::function<TRecoveryThread*(IRecoveryWindow&, TScanRequest)> WorkerFactory;
+    std::function<std::unique_ptr<TRecoveryThread>(IRecoveryWindow&, TScanRequest)> WorkerFactory;
     int WorkersCreated = 0;
     // The build's update server as the test sets it; empty: no update check.
     TUpdateSource UpdateSource;
@@ -127,7 +127,7 @@ protected:
     std::string SettingsFileName() const override { return settingsFile_; }
     std::string UserSettingsFileName() const override { return UserSettingsFile; }
     TApFileVersionInformation ReadOwnVersion() const override;
-    TRecoveryThread* CreateRecoveryThread(TScanRequest request) override;
+    std::unique_ptr<TRecoveryThread> CreateRecoveryThread(TScanRequest request) override;
     std::string RoadOntoScannedDrive(const std::string& folder, const TDriveEntry& drive) override;
     TUpdateSource BuiltInUpdateSource() const override { return UpdateSource; }
     TUpdaterThread* CreateUpdaterThread() override;

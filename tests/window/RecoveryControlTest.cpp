@@ -96,7 +96,9 @@ TEST_F(RecoveryFixture, TheWorkerGetsTheOptionsAsTheControlsShowThem) {
         std::atomic<bool> gate{false};
         TGatedWorker* started = nullptr;
         form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
-            return started = new TGatedWorker(window, gate, std::move(request));
+            auto worker = std::make_unique<TGatedWorker>(window, gate, std::move(request));
+            started = worker.get();
+            return worker;
         };
         C("chkCam").checked = row.cam;
         C("chkApp").checked = row.app;
@@ -144,7 +146,9 @@ TEST_F(RecoveryFixture, ACompletedScanShowsTheFinalCountAndGivesTheButtonBack) {
 
 TEST_F(RecoveryFixture, CancelGivesTheStartRoleAtOnceButNoSecondScanBeforeTheFirstHasEnded) {
     std::atomic<bool> gate{false};
-    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) { return new TGatedWorker(window, gate, std::move(request)); };
+    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
+        return std::make_unique<TGatedWorker>(window, gate, std::move(request));
+    };
     form->FolderAnswers = {(dir / "out").string(), (dir / "out").string()};
     form->btnRecoverOnClick();
     ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
@@ -171,7 +175,7 @@ TEST_F(RecoveryFixture, CancelGivesTheStartRoleAtOnceButNoSecondScanBeforeTheFir
 
 TEST_F(RecoveryFixture, AnUnreadableDriveIsReportedInABoxOnTheWindowsThread) {
     form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
-        return new TRecoveryThread(true, window, std::move(request));
+        return std::make_unique<TRecoveryThread>(true, window, std::move(request));
     };
     form->FolderAnswers = {(dir / "out").string()};
     form->btnRecoverOnClick();
@@ -190,7 +194,9 @@ TEST_F(RecoveryFixture, AnUnreadableDriveIsReportedInABoxOnTheWindowsThread) {
 
 TEST_F(RecoveryFixture, ClosingDuringAScanStopsItAndWaitsForItsEnd) {
     std::atomic<bool> gate{false};
-    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) { return new TGatedWorker(window, gate, std::move(request)); };
+    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
+        return std::make_unique<TGatedWorker>(window, gate, std::move(request));
+    };
     form->FolderAnswers = {(dir / "out").string()};
     form->btnRecoverOnClick();
     ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
@@ -208,7 +214,9 @@ TEST_F(RecoveryFixture, ClosingDuringAScanStopsItAndWaitsForItsEnd) {
 
 TEST_F(RecoveryFixture, ALanguagePickedDuringAScanKeepsTheCancelRoleAndTheStatusInTheNewLanguage) {
     std::atomic<bool> gate{false};
-    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) { return new TGatedWorker(window, gate, std::move(request)); };
+    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
+        return std::make_unique<TGatedWorker>(window, gate, std::move(request));
+    };
     form->FolderAnswers = {(dir / "out").string()};
     const int drive = C("cbbRecoverDrive").itemIndex;
     form->btnRecoverOnClick();

@@ -53,7 +53,7 @@ struct ScanOfTheSettingsDrive : SettingsFixture {
         form->UserSettingsFile = userFile;
         form->FoldersOnDrive = {dir.string()};
         form->WorkerFactory = [this](IRecoveryWindow& window, TScanRequest request) {
-            return new TGatedWorker(window, gate, std::move(request));
+            return std::make_unique<TGatedWorker>(window, gate, std::move(request));
         };
         form->FormCreate();
         form->RecreateDriveList({});

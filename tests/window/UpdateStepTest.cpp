@@ -155,7 +155,9 @@ TEST_F(UpdateStepFixture, AScanCountsFromTheClickUntilItsWorkerHasEnded) {
     form->FormCreate();
     form->RecreateDriveList({});
     std::atomic<bool> gate{false};
-    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) { return new TGatedWorker(window, gate, std::move(request)); };
+    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
+        return std::make_unique<TGatedWorker>(window, gate, std::move(request));
+    };
     form->FolderAnswers = {(dir / "out").string()};
     EXPECT_FALSE(form->ScanRunning());
 
