@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "base/Exceptions.h"
+#include "platform/AtomicWrite.h"
 
 namespace orvella {
 
@@ -20,29 +21,7 @@ std::string TemporaryNameFor(const std::string& path) {
 
 namespace {
 
-// A folder to write in: an open one and names relative to it, or the
-// current folder and names that are paths. shown is put before a name in
-// messages.
-struct TPlace {
-    int Folder;
-    std::string Shown;
-};
-
-TPlace PlaceOf(const TFolderHandle& folder) { return {static_cast<int>(folder.Native()), folder.Path()}; }
-
-// A temporary file of our own: a name that is taken, whoever took it, is
-// left alone and the next one tried.
-int CreateTemporary(const TPlace& place, const std::string& name, std::string& temporary) {
-    const std::string first = TemporaryNameFor(name);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = attempt == 0 ? first : first + "." + std::to_string(attempt);
-        const int fd =
-            openat(place.Folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
+constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
     while (size > 0) {
@@ -57,117 +36,129 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
-[[noreturn]] void Fail(int error, const TPlace& place, const std::string& temporary, const std::string& name) {
-    unlinkat(place.Folder, temporary.c_str(), 0);  // ours: made with O_EXCL above
-    throw EOSError(error, "Cannot write \"" + place.Shown + name + "\"");
-}
+// Every call relative to an open folder (or, without one, to the current
+// folder with names that are paths): what the folder's path leads to later
+// does not matter.
+class TFolderCalls : public atomic::TFileCalls {
+public:
+    TFolderCalls(int folder, std::string shown) : folder_(folder), shown_(std::move(shown)) {}
+    explicit TFolderCalls(const TFolderHandle& folder)
+        : TFolderCalls(static_cast<int>(folder.Native()), folder.Path()) {}
 
-// The file system has no such operation (or none for this kind of file).
-bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM; }
+    std::string Shown(const std::string& name) const override { return shown_ + name; }
 
-bool RenameNoReplace(const TPlace& place, const std::string& temporary, const std::string& name) {
-    if (renameat2(place.Folder, temporary.c_str(), place.Folder, name.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno == EEXIST) return false;
-    throw EOSError(errno, "Cannot rename \"" + place.Shown + temporary + "\"");
-}
-
-bool LinkThenUnlink(const TPlace& place, const std::string& temporary, const std::string& name) {
-    if (linkat(place.Folder, temporary.c_str(), place.Folder, name.c_str(), 0) != 0) {
-        if (errno == EEXIST) return false;
-        throw EOSError(errno, "Cannot link \"" + place.Shown + name + "\"");
+    bool Exists(const std::string& name) override {
+        struct stat existing {};
+        return fstatat(folder_, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     }
-    unlinkat(place.Folder, temporary.c_str(), 0);
-    return true;
-}
 
-// For file systems with neither of the above: once the exclusive create has
-// made the name ours, renaming over it replaces nobody's file.
-bool ReserveThenRename(const TPlace& place, const std::string& temporary, const std::string& name) {
-    const int fd = openat(place.Folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST) return false;
-        throw EOSError(errno, "Cannot create \"" + place.Shown + name + "\"");
+    bool CreateNew(const std::string& name, atomic::TOpenFile& file, int& error) override {
+        const int fd = openat(folder_, name.c_str(), kNewFileFlags, 0666);
+        error = errno;
+        file = fd;
+        return fd >= 0;
     }
-    close(fd);
-    if (renameat(place.Folder, temporary.c_str(), place.Folder, name.c_str()) != 0) {
-        const int error = errno;
-        unlinkat(place.Folder, name.c_str(), 0);  // the empty file made just above
-        throw EOSError(error, "Cannot rename \"" + place.Shown + temporary + "\"");
-    }
-    return true;
-}
 
-bool Name(const TPlace& place, const std::string& temporary, const std::string& name, TNoReplaceMethod method) {
-    switch (method) {
-        case TNoReplaceMethod::nrRename: return RenameNoReplace(place, temporary, name);
-        case TNoReplaceMethod::nrLink: return LinkThenUnlink(place, temporary, name);
-        case TNoReplaceMethod::nrReserve: return ReserveThenRename(place, temporary, name);
-    }
-    return false;
-}
+    bool NameTaken(int error) const override { return error == EEXIST; }
 
-bool WriteNew(const TPlace& place, const std::string& name, const uint8_t* data, size_t size) {
-    struct stat existing {};
-    // Spares writing the bytes; the naming below decides.
-    if (fstatat(place.Folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) return false;
-    std::string temporary;
-    const int fd = CreateTemporary(place, name, temporary);
-    if (fd < 0) throw EOSError(errno, "Cannot create a temporary file for \"" + place.Shown + name + "\"");
-    if (!WriteAll(fd, data, size)) {
-        const int error = errno;
-        close(fd);
-        Fail(error, place, temporary, name);
-    }
-    // Sends the picture on its way to the disk now, while the scan goes on,
-    // so the flush before the final report has little left to wait for. Its
-    // failure shows there, in the flush.
-    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (close(fd) != 0) Fail(errno, place, temporary, name);
-
-    for (const TNoReplaceMethod method :
-         {TNoReplaceMethod::nrRename, TNoReplaceMethod::nrLink, TNoReplaceMethod::nrReserve}) {
-        try {
-            if (Name(place, temporary, name, method)) return true;
-            unlinkat(place.Folder, temporary.c_str(), 0);
-            return false;
-        } catch (const EOSError& e) {
-            if (!Unsupported(e.ErrorCode()) || method == TNoReplaceMethod::nrReserve)
-                Fail(e.ErrorCode(), place, temporary, name);
+    int WriteAndClose(atomic::TOpenFile file, const uint8_t* data, size_t size) override {
+        const int fd = static_cast<int>(file);
+        if (!WriteAll(fd, data, size)) {
+            const int error = errno;
+            close(fd);
+            return error;
         }
+        // Sends the file on its way to the disk now, while the scan goes on,
+        // so the flush before the final report has little left to wait for.
+        // Its failure shows there, in the flush.
+        sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        return close(fd) == 0 ? 0 : errno;
     }
-    return false;
-}
 
-void CheckCreate(const TPlace& place, const std::string& probe, const std::string& shownFolder) {
-    std::string temporary;
-    const int fd = CreateTemporary(place, probe, temporary);
-    if (fd < 0) throw EOSError(errno, "Cannot create a file in \"" + shownFolder + "\"");
-    close(fd);
-    unlinkat(place.Folder, temporary.c_str(), 0);
-}
+    void Close(atomic::TOpenFile file) override { close(static_cast<int>(file)); }
+
+    void Remove(const std::string& name) override { unlinkat(folder_, name.c_str(), 0); }
+
+    bool Name(const std::string& temporary, const std::string& name, TNoReplaceMethod method) override {
+        switch (method) {
+            case TNoReplaceMethod::nrRename: return RenameNoReplace(temporary, name);
+            case TNoReplaceMethod::nrLink: return LinkThenUnlink(temporary, name);
+            case TNoReplaceMethod::nrReserve: return ReserveThenRename(temporary, name);
+        }
+        return false;
+    }
+
+    // The file system has no such operation (or none for this kind of file).
+    bool Unsupported(int error) const override {
+        return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+    }
+
+private:
+    bool RenameNoReplace(const std::string& temporary, const std::string& name) {
+        if (renameat2(folder_, temporary.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) return false;
+        throw EOSError(errno, "Cannot rename \"" + Shown(temporary) + "\"");
+    }
+
+    bool LinkThenUnlink(const std::string& temporary, const std::string& name) {
+        if (linkat(folder_, temporary.c_str(), folder_, name.c_str(), 0) != 0) {
+            if (errno == EEXIST) return false;
+            throw EOSError(errno, "Cannot link \"" + Shown(name) + "\"");
+        }
+        Remove(temporary);
+        return true;
+    }
+
+    // Once the exclusive create has made the name ours, renaming over it
+    // replaces nobody's file.
+    bool ReserveThenRename(const std::string& temporary, const std::string& name) {
+        const int fd = openat(folder_, name.c_str(), kNewFileFlags, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) return false;
+            throw EOSError(errno, "Cannot create \"" + Shown(name) + "\"");
+        }
+        close(fd);
+        if (renameat(folder_, temporary.c_str(), folder_, name.c_str()) != 0) {
+            const int error = errno;
+            Remove(name);  // the empty file made just above
+            throw EOSError(error, "Cannot rename \"" + Shown(temporary) + "\"");
+        }
+        return true;
+    }
+
+    int folder_;
+    std::string shown_;
+};
 
 }  // namespace
 
 bool NameWithoutReplacing(const TFolderHandle& folder, const std::string& temporary, const std::string& name,
                           TNoReplaceMethod method) {
-    return Name(PlaceOf(folder), temporary, name, method);
+    TFolderCalls calls(folder);
+    return calls.Name(temporary, name, method);
 }
 
 bool WriteNewFileAtomically(const TFolderHandle& folder, const std::string& name, const uint8_t* data, size_t size) {
     if (name.empty() || name.find('/') != std::string::npos)
         throw EOSError(EINVAL, "Cannot write \"" + folder.Path() + name + "\"");
-    return WriteNew(PlaceOf(folder), name, data, size);
+    TFolderCalls calls(folder);
+    return atomic::WriteNew(calls, name, data, size);
 }
 
 bool WriteNewFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
-    return WriteNew({AT_FDCWD, std::string()}, path, data, size);
+    TFolderCalls calls(AT_FDCWD, std::string());
+    return atomic::WriteNew(calls, path, data, size);
 }
 
-void CheckFileCanBeCreated(const TFolderHandle& folder) { CheckCreate(PlaceOf(folder), "write-test", folder.Path()); }
+void CheckFileCanBeCreated(const TFolderHandle& folder) {
+    TFolderCalls calls(folder);
+    atomic::CheckCreate(calls, "write-test", folder.Path());
+}
 
 void CheckFileCanBeCreated(const std::string& folder) {
     const std::string probe = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + "write-test";
-    CheckCreate({AT_FDCWD, std::string()}, probe, folder);
+    TFolderCalls calls(AT_FDCWD, std::string());
+    atomic::CheckCreate(calls, probe, folder);
 }
 
 int RemoveStaleTemporaryFiles(const TFolderHandle& folder) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/Exceptions.h"
+#include "platform/AtomicWrite.h"
 #include "platform/win32/WideText.h"
 
 namespace orvella {
@@ -16,20 +17,13 @@ std::string TemporaryNameFor(const std::string& path) {
 
 namespace {
 
-bool NameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+int LastError() { return static_cast<int>(GetLastError()); }
 
-// A temporary file of our own: a name that is taken, whoever took it, is
-// left alone and the next one tried.
-HANDLE CreateTemporary(const std::string& path, std::string& temporary) {
-    const std::string first = TemporaryNameFor(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = attempt == 0 ? first : first + "." + std::to_string(attempt);
-        const HANDLE file = CreateFileW(WideFromUtf8(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || !NameTaken(GetLastError())) return file;
-    }
-    SetLastError(ERROR_FILE_EXISTS);
-    return INVALID_HANDLE_VALUE;
+bool IsNameTaken(int error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+HANDLE CreateNewFile(const std::string& path) {
+    return CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
 }
 
 bool WriteAll(HANDLE file, const uint8_t* data, size_t size) {
@@ -43,62 +37,6 @@ bool WriteAll(HANDLE file, const uint8_t* data, size_t size) {
     return true;
 }
 
-int LastError() { return static_cast<int>(GetLastError()); }
-
-[[noreturn]] void Fail(int error, const std::string& temporary, const std::string& path) {
-    DeleteFileW(WideFromUtf8(temporary).c_str());  // ours: made with CREATE_NEW above
-    throw EOSError(error, "Cannot write \"" + path + "\"");
-}
-
-// The file system has no such operation.
-bool Unsupported(int error) {
-    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER;
-}
-
-bool RenameNoReplace(const std::string& temporary, const std::string& path) {
-    // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that is taken.
-    if (MoveFileExW(WideFromUtf8(temporary).c_str(), WideFromUtf8(path).c_str(), 0)) return true;
-    if (NameTaken(GetLastError())) return false;
-    throw EOSError(LastError(), "Cannot rename \"" + temporary + "\"");
-}
-
-bool LinkThenUnlink(const std::string& temporary, const std::string& path) {
-    if (!CreateHardLinkW(WideFromUtf8(path).c_str(), WideFromUtf8(temporary).c_str(), nullptr)) {
-        if (NameTaken(GetLastError())) return false;
-        throw EOSError(LastError(), "Cannot link \"" + path + "\"");
-    }
-    DeleteFileW(WideFromUtf8(temporary).c_str());
-    return true;
-}
-
-// Once the exclusive create has made the name ours, moving over it replaces
-// nobody's file.
-bool ReserveThenRename(const std::string& temporary, const std::string& path) {
-    const HANDLE reserved = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (reserved == INVALID_HANDLE_VALUE) {
-        if (NameTaken(GetLastError())) return false;
-        throw EOSError(LastError(), "Cannot create \"" + path + "\"");
-    }
-    CloseHandle(reserved);
-    if (!MoveFileExW(WideFromUtf8(temporary).c_str(), WideFromUtf8(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        const int error = LastError();
-        DeleteFileW(WideFromUtf8(path).c_str());  // the empty file made just above
-        throw EOSError(error, "Cannot rename \"" + temporary + "\"");
-    }
-    return true;
-}
-
-
-bool NameByPath(const std::string& temporary, const std::string& path, TNoReplaceMethod method) {
-    switch (method) {
-        case TNoReplaceMethod::nrRename: return RenameNoReplace(temporary, path);
-        case TNoReplaceMethod::nrLink: return LinkThenUnlink(temporary, path);
-        case TNoReplaceMethod::nrReserve: return ReserveThenRename(temporary, path);
-    }
-    return false;
-}
-
 // Before each create or rename by path: the path must still lead to the
 // open folder, or the file would land wherever it leads now.
 void CheckFolderStays(const TFolderHandle* folder) {
@@ -106,63 +44,130 @@ void CheckFolderStays(const TFolderHandle* folder) {
         throw EFolderRefused(TFolderRefusal::frMoved, folder->Path());
 }
 
-bool WriteNew(const TFolderHandle* folder, const std::string& path, const uint8_t* data, size_t size) {
-    if (GetFileAttributesW(WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;  // the naming decides
-    CheckFolderStays(folder);
-    std::string temporary;
-    const HANDLE file = CreateTemporary(path, temporary);
-    if (file == INVALID_HANDLE_VALUE) throw EOSError(LastError(), "Cannot create a temporary file for \"" + path + "\"");
+// Windows names files by path only; each name is joined to the open
+// folder's path, which is checked to still lead to that folder.
+class TPathCalls : public atomic::TFileCalls {
+public:
+    explicit TPathCalls(const TFolderHandle* folder) : folder_(folder), base_(folder ? folder->Path() : "") {}
+
+    std::string Shown(const std::string& name) const override { return base_ + name; }
+
+    bool Exists(const std::string& name) override {
+        return GetFileAttributesW(WideFromUtf8(base_ + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    bool CreateNew(const std::string& name, atomic::TOpenFile& file, int& error) override {
+        const HANDLE handle = CreateNewFile(base_ + name);
+        error = LastError();
+        file = reinterpret_cast<atomic::TOpenFile>(handle);
+        return handle != INVALID_HANDLE_VALUE;
+    }
+
+    bool NameTaken(int error) const override { return IsNameTaken(error); }
+
     // Windows has no way to start a file's write-back and wait for it later,
     // nor one to flush a whole file system without administrator rights. So
     // each picture goes to the disk before it gets its name: a picture that
     // carries its number is complete on the disk, whoever runs the program.
-    if (!WriteAll(file, data, size) || !FlushFileBuffers(file)) {
-        const int error = LastError();
-        CloseHandle(file);
-        Fail(error, temporary, path);
-    }
-    if (!CloseHandle(file)) Fail(LastError(), temporary, path);
-    try {
-        CheckFolderStays(folder);
-    } catch (const Exception&) {
-        DeleteFileW(WideFromUtf8(temporary).c_str());
-        throw;
+    int WriteAndClose(atomic::TOpenFile file, const uint8_t* data, size_t size) override {
+        const HANDLE handle = reinterpret_cast<HANDLE>(file);
+        if (!WriteAll(handle, data, size) || !FlushFileBuffers(handle)) {
+            const int error = LastError();
+            CloseHandle(handle);
+            return error;
+        }
+        return CloseHandle(handle) ? 0 : LastError();
     }
 
-    for (const TNoReplaceMethod method :
-         {TNoReplaceMethod::nrRename, TNoReplaceMethod::nrLink, TNoReplaceMethod::nrReserve}) {
-        try {
-            if (NameByPath(temporary, path, method)) return true;
-            DeleteFileW(WideFromUtf8(temporary).c_str());
-            return false;
-        } catch (const EOSError& e) {
-            if (!Unsupported(e.ErrorCode()) || method == TNoReplaceMethod::nrReserve) Fail(e.ErrorCode(), temporary, path);
+    void Close(atomic::TOpenFile file) override { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+
+    void Remove(const std::string& name) override { DeleteFileW(WideFromUtf8(base_ + name).c_str()); }
+
+    bool Name(const std::string& temporary, const std::string& name, TNoReplaceMethod method) override {
+        const std::string from = base_ + temporary, to = base_ + name;
+        switch (method) {
+            case TNoReplaceMethod::nrRename: return RenameNoReplace(from, to);
+            case TNoReplaceMethod::nrLink: return LinkThenUnlink(from, to);
+            case TNoReplaceMethod::nrReserve: return ReserveThenRename(from, to);
         }
+        return false;
     }
-    return false;
-}
+
+    // The file system has no such operation.
+    bool Unsupported(int error) const override {
+        return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER;
+    }
+
+    void CheckFolderStays() override { orvella::CheckFolderStays(folder_); }
+
+private:
+    static bool RenameNoReplace(const std::string& temporary, const std::string& path) {
+        // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that is taken.
+        if (MoveFileExW(WideFromUtf8(temporary).c_str(), WideFromUtf8(path).c_str(), 0)) return true;
+        if (IsNameTaken(LastError())) return false;
+        throw EOSError(LastError(), "Cannot rename \"" + temporary + "\"");
+    }
+
+    static bool LinkThenUnlink(const std::string& temporary, const std::string& path) {
+        if (!CreateHardLinkW(WideFromUtf8(path).c_str(), WideFromUtf8(temporary).c_str(), nullptr)) {
+            if (IsNameTaken(LastError())) return false;
+            throw EOSError(LastError(), "Cannot link \"" + path + "\"");
+        }
+        DeleteFileW(WideFromUtf8(temporary).c_str());
+        return true;
+    }
+
+    // Once the exclusive create has made the name ours, moving over it
+    // replaces nobody's file.
+    static bool ReserveThenRename(const std::string& temporary, const std::string& path) {
+        const HANDLE reserved = CreateNewFile(path);
+        if (reserved == INVALID_HANDLE_VALUE) {
+            if (IsNameTaken(LastError())) return false;
+            throw EOSError(LastError(), "Cannot create \"" + path + "\"");
+        }
+        CloseHandle(reserved);
+        if (!MoveFileExW(WideFromUtf8(temporary).c_str(), WideFromUtf8(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            const int error = LastError();
+            DeleteFileW(WideFromUtf8(path).c_str());  // the empty file made just above
+            throw EOSError(error, "Cannot rename \"" + temporary + "\"");
+        }
+        return true;
+    }
+
+    const TFolderHandle* folder_;
+    std::string base_;
+};
 
 }  // namespace
 
 bool NameWithoutReplacing(const TFolderHandle& folder, const std::string& temporary, const std::string& name,
                           TNoReplaceMethod method) {
-    CheckFolderStays(&folder);
-    return NameByPath(folder.Path() + temporary, folder.Path() + name, method);
+    TPathCalls calls(&folder);
+    calls.CheckFolderStays();
+    return calls.Name(temporary, name, method);
 }
 
 bool WriteNewFileAtomically(const TFolderHandle& folder, const std::string& name, const uint8_t* data, size_t size) {
     if (name.empty() || name.find_first_of("\\/:") != std::string::npos)
         throw EOSError(ERROR_INVALID_NAME, "Cannot write \"" + folder.Path() + name + "\"");
-    return WriteNew(&folder, folder.Path() + name, data, size);
+    TPathCalls calls(&folder);
+    return atomic::WriteNew(calls, name, data, size);
 }
 
 bool WriteNewFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
-    return WriteNew(nullptr, path, data, size);
+    TPathCalls calls(nullptr);
+    return atomic::WriteNew(calls, path, data, size);
 }
 
 void CheckFileCanBeCreated(const TFolderHandle& folder) {
-    CheckFolderStays(&folder);
-    CheckFileCanBeCreated(folder.Path());
+    TPathCalls calls(&folder);
+    atomic::CheckCreate(calls, "write-test", folder.Path());
+}
+
+void CheckFileCanBeCreated(const std::string& folder) {
+    const bool hasSeparator = folder.empty() || folder.back() == '/' || folder.back() == '\\';
+    TPathCalls calls(nullptr);
+    atomic::CheckCreate(calls, folder + (hasSeparator ? "" : "\\") + "write-test", folder);
 }
 
 int RemoveStaleTemporaryFiles(const TFolderHandle& folder) {
@@ -179,16 +184,6 @@ int RemoveStaleTemporaryFiles(const TFolderHandle& folder) {
         if (DeleteFileW(path.c_str())) ++removed;
     }
     return removed;
-}
-
-void CheckFileCanBeCreated(const std::string& folder) {
-    const bool hasSeparator = folder.empty() || folder.back() == '/' || folder.back() == '\\';
-    const std::string probe = folder + (hasSeparator ? "" : "\\") + "write-test";
-    std::string temporary;
-    const HANDLE file = CreateTemporary(probe, temporary);
-    if (file == INVALID_HANDLE_VALUE) throw EOSError(LastError(), "Cannot create a file in \"" + folder + "\"");
-    CloseHandle(file);
-    DeleteFileW(WideFromUtf8(temporary).c_str());
 }
 
 void FlushFileSystem(const TFolderHandle& opened) {
