@@ -56,9 +56,16 @@ bool IsWithin(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
+// The files of /proc belong to processes that may end at any moment: the
+// read of one that ended fails (ESRCH), and that file is taken as empty,
+// never as an error of the whole judgement.
 std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    try {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::ios_base::failure&) {
+        return std::string();
+    }
 }
 
 std::string ReadLine(const fs::path& path) {

@@ -185,6 +185,7 @@ TEST_F(FakeDeviceTree, WritesIntoAFuseMountReachWhatItsServerHolds) {
     struct THeld {
         std::string path;
         bool writable;
+        bool ended = false;  // the process ends while its handles are read
     };
     struct TProcess {
         const char* pid;
@@ -211,6 +212,8 @@ TEST_F(FakeDeviceTree, WritesIntoAFuseMountReachWhatItsServerHolds) {
         {"the server of this mount is known, another one is not judged", "other.img", card,
          {{"100", 1, {{other, true}}}, {"102", 1, {{card, true}}}}, ""},
         {"a mount's absolute source is judged itself", card, "", {}, "FUSE file system in " + card},
+        {"a server that ends while it is looked at counts as writing", "card.img", "",
+         {{"100", 1, {{card, false, true}}}}, "FUSE server fuse2fs (pid 100) writing to " + card},
     };
     for (const auto& c : cases) {
         fs::remove_all(root / "proc");
@@ -226,7 +229,12 @@ TEST_F(FakeDeviceTree, WritesIntoAFuseMountReachWhatItsServerHolds) {
             for (int i = 0; i < process.fuseHandles; ++i, ++fd) fs::create_symlink("/dev/fuse", dir / "fd" / std::to_string(fd));
             for (const THeld& held : process.held) {
                 fs::create_symlink(held.path, dir / "fd" / std::to_string(fd));
-                std::ofstream(dir / "fdinfo" / std::to_string(fd++)) << "pos:\t0\nflags:\t" << (held.writable ? "0100002" : "0100000") << "\n";
+                const fs::path info = dir / "fdinfo" / std::to_string(fd++);
+                // The read of a vanished process's file fails (ESRCH); so does a folder's.
+                if (held.ended)
+                    fs::create_directories(info);
+                else
+                    std::ofstream(info) << "pos:\t0\nflags:\t" << (held.writable ? "0100002" : "0100000") << "\n";
             }
         }
         const std::string source = c.road.empty() || c.road.find(card) != std::string::npos ? card : other;
