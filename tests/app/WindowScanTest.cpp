@@ -14,6 +14,7 @@
 #include "support/RunProgram.h"
 #include "support/ScatteredCard.h"
 #include "support/TestFolder.h"
+#include "support/posix/LoopDevice.h"
 #include "window/DriveList.h"
 
 using namespace orvella;
@@ -83,13 +84,9 @@ TEST_F(WindowScan, AnImageItemGivesWhatTheCommandLineGives) {
 // letter, scans to the same pictures. Needs root and a free loop device.
 TEST_F(WindowScan, ALoopDeviceItemGivesWhatTheImageGives) {
     if (getuid() != 0) GTEST_SKIP() << "needs root for loop devices";
-    const TProgramResult attach = RunProgram({"/usr/sbin/losetup", "-f", "--show", "-r", image});
-    if (attach.ExitStatus != 0) GTEST_SKIP() << "no loop device: " << attach.Stderr;
-    const std::string device = attach.Stdout.substr(0, attach.Stdout.find('\n'));
-    struct TDetach {
-        std::string device;
-        ~TDetach() { RunProgram({"/usr/sbin/losetup", "-d", device}); }
-    } detach{device};
+    const TLoopDevice loop(image, {"-r"});
+    if (!loop) GTEST_SKIP() << "no loop device: " << loop.Error();
+    const std::string device = loop.Device();
 
     TTestForm form(dir / "form");
     form.DriveTableRoots = {};  // the machine's own table
