@@ -13,10 +13,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <fstream>
-#include <iterator>
-
 #include "TestForm.h"
+#include "support/FileContents.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
 using namespace orvella::test;
@@ -29,8 +28,7 @@ void ClickOnText(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton, {}
 
 struct FormFixture : ::testing::Test {
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("orvella_form_" + std::to_string(getpid()));
-        fs::remove_all(dir);
+        dir = FreshTestFolder("orvella_form");
         form = std::make_unique<TTestForm>(dir);
     }
     void TearDown() override {
@@ -39,10 +37,7 @@ struct FormFixture : ::testing::Test {
         form.reset();
         fs::remove_all(dir);
     }
-    std::string Settings() const {
-        std::ifstream in(dir / "settings.ini", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Settings() const { return ReadAll(dir / "settings.ini"); }
     template <class T = QWidget>
     T* Widget(const char* name) {
         return form->findChild<T*>(name);

@@ -5,26 +5,16 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "support/FileContents.h"
 #include "support/RunProgram.h"
+#include "support/TestFolder.h"
 
 using namespace orvella::test;
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
-
 TEST(Install, PutsEveryPieceInPlace) {
-    const fs::path prefix = fs::path(::testing::TempDir()) / ("orvella_install_" + std::to_string(getpid()));
-    fs::remove_all(prefix);
+    const fs::path prefix = FreshTestFolder("orvella_install");
     // The rules bake the configured prefix into the launcher; a staging root keeps it.
     const TProgramResult r = RunProgram({CMAKE_COMMAND_PATH, "--install", ORVELLA_BUILD_DIR, "--prefix", prefix.string()});
     ASSERT_EQ(r.ExitStatus, 0) << r.Stderr;
@@ -35,8 +25,8 @@ TEST(Install, PutsEveryPieceInPlace) {
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     EXPECT_EQ(access((prefix / "bin/orvella-pkexec").c_str(), X_OK), 0);
 
-    const std::string launcher = ReadText(prefix / "bin/orvella-pkexec");
-    const std::string policy = ReadText(prefix / "share/polkit-1/actions/org.orvella.orvella.policy");
+    const std::string launcher = ReadAll(prefix / "bin/orvella-pkexec");
+    const std::string policy = ReadAll(prefix / "share/polkit-1/actions/org.orvella.orvella.policy");
     const size_t window = launcher.find("\nWINDOW=/");
     ASSERT_NE(window, std::string::npos);
     const std::string line = launcher.substr(window + 1, launcher.find('\n', window + 1) - window - 1);
@@ -45,6 +35,6 @@ TEST(Install, PutsEveryPieceInPlace) {
     EXPECT_NE(launcher.find("exec pkexec \"$WINDOW\""), std::string::npos);
     EXPECT_NE(policy.find("<annotate key=\"org.freedesktop.policykit.exec.path\">"), std::string::npos);
     EXPECT_NE(policy.find("auth_admin"), std::string::npos);
-    EXPECT_NE(ReadText(prefix / "share/applications/orvella.desktop").find("Exec=orvella-pkexec"), std::string::npos);
+    EXPECT_NE(ReadAll(prefix / "share/applications/orvella.desktop").find("Exec=orvella-pkexec"), std::string::npos);
     fs::remove_all(prefix);
 }

@@ -11,12 +11,10 @@
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QTabWidget>
-#include <fstream>
-#include <iterator>
-
 #include "TestForm.h"
 #include "i18n/LanguagePack.h"
 #include "i18n/TranslateText.h"
+#include "support/FileContents.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -36,7 +34,7 @@ struct LanguageFixture : ::testing::Test {
     }
     void Start(const std::string& language) {
         Close();  // a form writes its settings when it closes
-        if (!language.empty()) std::ofstream(dir / "settings.ini", std::ios::binary) << "[main]\r\nLanguage=" + language + "\r\n";
+        if (!language.empty()) WriteAll(dir / "settings.ini", "[main]\r\nLanguage=" + language + "\r\n");
         Restart();
     }
     void Restart() {
@@ -139,10 +137,8 @@ TEST_F(LanguageFixture, PickingJapaneseSwitchesEveryCaptionAtOnceAndSurvivesARes
 TEST_F(LanguageFixture, TheCaptionDumpOfTheEnglishFormIsTheCheckedFile) {
     Start("");
     form->findChild<QPushButton*>("btn2")->click();
-    std::ifstream in(dir / "dump.ini", std::ios::binary);
-    const std::string dump(std::istreambuf_iterator<char>(in), {});
-    std::ifstream checked(std::string(ORVELLA_TEST_DATA) + "/captions/dump-english.ini", std::ios::binary);
-    std::string expected(std::istreambuf_iterator<char>(checked), {});
+    const std::string dump = ReadAll(dir / "dump.ini");
+    std::string expected = ReadAll(std::string(ORVELLA_TEST_DATA) + "/captions/dump-english.ini");
     // The version and the maker's address come from the build.
     for (const auto& [mark, value] : {std::pair<std::string, std::string>{"@VERSION@", form->VersionInfo.FileVersion},
                                       {"@MAKER@", TMainWindow::MakerAddress()}})

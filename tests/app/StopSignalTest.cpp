@@ -9,11 +9,10 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "TestForm.h"
 #include "app/StopSignals.h"
+#include "support/FileContents.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -33,11 +32,6 @@ public:
         return BrowseForImageFile("Select a disk image file").has_value();
     }
 };
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace
 
@@ -85,7 +79,7 @@ TEST(StopSignals, EndTheWindowWithABoxOrDialogOpen) {
             EXPECT_FALSE(form.isVisible());
             EXPECT_TRUE(StopSignalReceived());
             form.FormDestroy();
-            EXPECT_EQ(ReadText(dir / "settings.ini"), "[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\nchkCam=1\r\n\r\n")
+            EXPECT_EQ(ReadAll(dir / "settings.ini"), "[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\nchkCam=1\r\n\r\n")
                 << strsignal(c.signal);
             EXPECT_FALSE(fs::exists(dir / "settings.ini.tmp"));
         }

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "TestForm.h"
 #include "TestKeys.h"
 #include "TestUpdateServer.h"
+#include "support/FileContents.h"
+#include "support/TestFolder.h"
 #include "update/FileProof.h"
 #include "update/UpdaterThreadUnit.h"
 
@@ -20,11 +20,6 @@ using namespace orvella::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string ListFor(const std::string& address, const std::string& bytes) {
     return "[main]\r\nfiles=1\r\n[file01]\r\nlocalname=orvella\r\nremotefile=" + address + "dl/orvella\r\nrun=1\r\nsha256=" +
@@ -35,11 +30,9 @@ std::string ListFor(const std::string& address, const std::string& bytes) {
 
 TEST(WindowUpdate, ATamperedListInstallsNothingAndTheWindowKeepsRunning) {
     setenv("no_proxy", "127.0.0.1", 1);  // a proxy of the machine must not answer for the test server
-    const fs::path dir = fs::path(::testing::TempDir()) / ("orvella window update " + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = FreshTestFolder("orvella window update");
     const std::string oldProgram = "old program";
-    std::ofstream(dir / "orvella", std::ios::binary) << oldProgram;
+    WriteAll(dir / "orvella", oldProgram);
 
     // The maintainer signed a list for one program; what is served names another.
     TTestUpdateServer server;
@@ -49,7 +42,7 @@ TEST(WindowUpdate, ATamperedListInstallsNothingAndTheWindowKeepsRunning) {
     server.Serve("/files/orv/update.ini", ListFor(server.BaseAddress(), servedProgram));
     server.Serve("/files/orv/update.ini.minisig", SignBytes(TestKeyPair(0), signedList));
     server.Serve("/dl/orvella", servedProgram);
-    std::ofstream(dir / "settings.ini", std::ios::binary) << "[main]\r\nUpdateURL=" << server.BaseAddress() << "\r\n";
+    WriteAll(dir / "settings.ini", "[main]\r\nUpdateURL=" + server.BaseAddress() + "\r\n");
 
     {
         TTestForm form(dir);

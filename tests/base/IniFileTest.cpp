@@ -3,33 +3,25 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "base/Exceptions.h"
 #include "base/IniFile.h"
 #include "base/SystemFile.h"
+#include "support/FileContents.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
 using orvella::test::FreshTestFolder;
+using orvella::test::ReadAll;
+using orvella::test::WriteAll;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A byte string from a literal that holds NUL bytes.
 template <size_t N>
 std::string Bytes(const char (&literal)[N]) {
     return std::string(literal, N - 1);
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // A folder of its own for each test, removed afterwards.
@@ -161,7 +153,7 @@ TEST_F(IniFileOnDisk, AMissingFileIsAnEmptyStoreAndTheFirstWriteCreatesItInAnsi)
     ini.WriteInteger("main", "grpSort", 0);
     ini.WriteBool("main", "chkCam", true);
     ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(file), "[main]\r\nLanguage=FRAN\xC7" "AIS\r\ngrpSort=0\r\nchkCam=1\r\n\r\n");
+    EXPECT_EQ(ReadAll(file), "[main]\r\nLanguage=FRAN\xC7" "AIS\r\ngrpSort=0\r\nchkCam=1\r\n\r\n");
     EXPECT_FALSE(fs::exists(dir / "settings.ini.tmp"));
 }
 
@@ -184,11 +176,11 @@ TEST_F(IniFileOnDisk, WritesBackInTheEncodingItWasReadIn) {
     };
     for (const auto& c : cases) {
         const fs::path file = dir / "settings.ini";
-        WriteBytes(file, c.before);
+        WriteAll(file, c.before);
         TMemIniFile ini(file.string());
         ini.WriteInteger("m", "n", 1);
         ini.UpdateFile();
-        EXPECT_EQ(ReadBytes(file), c.after) << c.name;
+        EXPECT_EQ(ReadAll(file), c.after) << c.name;
         EXPECT_EQ(TMemIniFile(file.string()).ReadString("m", "k", ""), "\xC3\xA9") << c.name;
     }
 }
@@ -199,20 +191,20 @@ TEST_F(IniFileOnDisk, AnsiBytesSurviveARewriteUnchanged) {
     for (int b = 0x21; b < 0x100; ++b)
         if (b != '=' && b != '[' && b != ';') value += static_cast<char>(b);
     const fs::path file = dir / "settings.ini";
-    WriteBytes(file, "[m]\r\nk=" + value + "\r\n\r\n");
+    WriteAll(file, "[m]\r\nk=" + value + "\r\n\r\n");
     TMemIniFile ini(file.string());
     ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(file), "[m]\r\nk=" + value + "\r\n\r\n");
+    EXPECT_EQ(ReadAll(file), "[m]\r\nk=" + value + "\r\n\r\n");
 }
 
 TEST_F(IniFileOnDisk, AFailedWriteRaisesAndLeavesTheOldFileAndNoTemporary) {
     const fs::path file = dir / "settings.ini";
-    WriteBytes(file, "[main]\r\ngrpSort=2\r\n");
+    WriteAll(file, "[main]\r\ngrpSort=2\r\n");
     TMemIniFile ini(file.string());
     fs::create_directories(dir / "settings.ini.tmp");  // the temporary cannot be made
     ini.WriteInteger("main", "grpSort", 1);
     EXPECT_THROW(ini.UpdateFile(), EOSError);
-    EXPECT_EQ(ReadBytes(file), "[main]\r\ngrpSort=2\r\n");
+    EXPECT_EQ(ReadAll(file), "[main]\r\ngrpSort=2\r\n");
 
     const fs::path folder = dir / "in the way";
     fs::create_directories(folder);
@@ -251,9 +243,9 @@ int ReadError(const std::string& name) {
 }  // namespace
 
 TEST_F(IniFileOnDisk, AFileLargerThanTheBoundIsRefusedAndOneUpToItIsRead) {
-    WriteBytes(dir / "big.ini", "[main]\r\n" + std::string(TMemIniFile::kMaxFileBytes, ';'));
+    WriteAll(dir / "big.ini", "[main]\r\n" + std::string(TMemIniFile::kMaxFileBytes, ';'));
     EXPECT_EQ(ReadError((dir / "big.ini").string()), FileTooLargeError());
-    WriteBytes(dir / "limit.ini", "[main]\r\nk=v\r\n" + std::string(TMemIniFile::kMaxFileBytes - 13, ';'));
+    WriteAll(dir / "limit.ini", "[main]\r\nk=v\r\n" + std::string(TMemIniFile::kMaxFileBytes - 13, ';'));
     EXPECT_EQ(TMemIniFile((dir / "limit.ini").string()).ReadString("main", "k", ""), "v");
 }
 
@@ -267,7 +259,7 @@ TEST_F(IniFileOnDisk, WhatIsNoRegularFileIsRefusedBeforeAByteIsRead) {
     for (const std::string& name : {std::string("/dev/zero"), (dir / "zero.ini").string(), fifo.string()})
         EXPECT_EQ(ReadError(name), NotRegularFileError()) << name;
     // A link to a regular file is the user's own arrangement.
-    WriteBytes(dir / "real.ini", "[main]\r\nk=v\r\n");
+    WriteAll(dir / "real.ini", "[main]\r\nk=v\r\n");
     fs::create_symlink(dir / "real.ini", dir / "link.ini");
     EXPECT_EQ(TMemIniFile((dir / "link.ini").string()).ReadString("main", "k", ""), "v");
 }
@@ -289,7 +281,7 @@ TEST(IniFileReading, ManySectionsAreAllRead) {
 TEST_F(IniFileOnDisk, TheTemporaryIsMadeAnewAndALinkInItsPlaceIsNeverFollowed) {
     const fs::path file = dir / "settings.ini";
     const fs::path victim = dir / "victim";
-    WriteBytes(victim, "keep me");
+    WriteAll(victim, "keep me");
     const struct {
         const char* name;
         fs::path target;  // where settings.ini.tmp leads before the write
@@ -298,7 +290,7 @@ TEST_F(IniFileOnDisk, TheTemporaryIsMadeAnewAndALinkInItsPlaceIsNeverFollowed) {
         fs::remove(dir / "settings.ini.tmp");
         std::error_code noLinks;
         if (c.target.empty())
-            WriteBytes(dir / "settings.ini.tmp", "left by a write cut short");
+            WriteAll(dir / "settings.ini.tmp", "left by a write cut short");
         else
             fs::create_symlink(c.target, dir / "settings.ini.tmp", noLinks);
 #ifdef _WIN32
@@ -308,10 +300,10 @@ TEST_F(IniFileOnDisk, TheTemporaryIsMadeAnewAndALinkInItsPlaceIsNeverFollowed) {
         TMemIniFile ini(file.string());
         ini.WriteString("main", "case", c.name);
         ini.UpdateFile();
-        EXPECT_EQ(ReadBytes(file), std::string("[main]\r\ncase=") + c.name + "\r\n\r\n") << c.name;
+        EXPECT_EQ(ReadAll(file), std::string("[main]\r\ncase=") + c.name + "\r\n\r\n") << c.name;
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "settings.ini.tmp"))) << c.name;
         EXPECT_FALSE(fs::is_symlink(file)) << c.name;
     }
-    EXPECT_EQ(ReadBytes(victim), "keep me");
+    EXPECT_EQ(ReadAll(victim), "keep me");
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }

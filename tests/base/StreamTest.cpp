@@ -2,11 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "base/Exceptions.h"
 #include "base/Stream.h"
 #include "base/SystemFile.h"
+#include "support/FileContents.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -54,18 +54,14 @@ TEST(UserMemoryStream, ReadsBorrowedBytesAndRefusesWrites) {
 }
 
 TEST(FileStream, SavesMemoryStreamToAFileAndReplacesAnOldOne) {
-    const auto path = std::filesystem::temp_directory_path() / "orvella_stream_test.bin";
+    const std::filesystem::path folder = FreshTestFolder("orvella_stream");
+    const auto path = folder / "saved.bin";
     { std::ofstream(path) << "an older and longer file"; }
     TMemoryStream s;
     s.WriteBuffer("pic", 3);
     s.SaveToFile(path.string());
-    std::string contents;
-    {
-        std::ifstream in(path, std::ios::binary);
-        contents.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    EXPECT_EQ(contents, "pic");
-    std::filesystem::remove(path);
+    EXPECT_EQ(test::ReadAll(path), "pic");
+    std::filesystem::remove_all(folder);
 }
 
 // What the system, not the C library's defaults, must get right: a name in

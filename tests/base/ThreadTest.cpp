@@ -6,8 +6,10 @@
 
 #include "base/MainThreadQueue.h"
 #include "base/Thread.h"
+#include "support/WaitUntil.h"
 
 using namespace orvella;
+using orvella::test::WaitUntil;
 
 namespace {
 class TCountingThread : public TThread {
@@ -52,8 +54,8 @@ TEST(Thread, SynchronizeRunsOnTheDrainingThreadAndTheWorkerFreesItself) {
     EXPECT_TRUE(terminated);
     EXPECT_EQ(calls.load(), 3);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
-    for (int i = 0; i < 200 && !freed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(freed.load());
+    // The worker frees itself on its own thread, after the end was reported here.
+    EXPECT_TRUE(WaitUntil([&] { return freed.load(); }));
 }
 
 TEST(Thread, AnExceptionInSynchronizedCodeReachesTheWorker) {
@@ -99,6 +101,6 @@ TEST(Thread, AWorkerThatEndsAtOnceFreesItselfOnlyOnceStartIsDone) {
         worker->FreeOnTerminate = true;
         worker->Start();
     }
-    for (int i = 0; i < 400 && freed < kWorkers; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntil([&] { return freed.load() >= kWorkers; });
     EXPECT_EQ(freed.load(), kWorkers);
 }

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "support/FileContents.h"
 #include "support/JpegBuilder.h"
 #include "support/RunProgram.h"
 #include "support/TestFolder.h"
@@ -22,8 +22,7 @@ struct CliLanguage : ::testing::Test {
         std::mt19937_64 rng(7);
         const TBytes bytes = Concat({QuietBytes(4096, rng), MakeJpeg(TStartSegment::Exif, 5000, rng), QuietBytes(1024, rng)});
         image = (dir / "card.img").string();
-        std::ofstream(image, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        WriteAll(image, bytes);
     }
     void TearDown() override { fs::remove_all(dir); }
 

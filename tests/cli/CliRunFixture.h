@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "support/FileContents.h"
 #include "support/JpegBuilder.h"
 #include "support/RunProgram.h"
 #include "support/TestFolder.h"
@@ -23,15 +22,10 @@ struct CliRun : ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string WriteImage(const std::string& name, const TBytes& bytes) {
-        const std::filesystem::path path = dir / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-        return path.string();
+        WriteAll(dir / name, bytes);
+        return (dir / name).string();
     }
-    static TBytes FileBytes(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return TBytes(std::istreambuf_iterator<char>(in), {});
-    }
+    static TBytes FileBytes(const std::filesystem::path& path) { return ReadBytes(path); }
     std::filesystem::path dir;
 };
 

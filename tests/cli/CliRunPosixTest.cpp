@@ -13,9 +13,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "cli/CliRunFixture.h"
+#include "support/posix/LoopDevice.h"
 #include "support/posix/SignalHandlers.h"
 
 using namespace orvella::test;
@@ -27,7 +28,8 @@ TEST_F(CliRun, WhatIsNoDriveOrNoLetterOfTheTableIsRefused) {
     const std::string fifo = (dir / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string unusedLetter = "Z:";  // a letter the drive table does not give out
-    const std::string listed = "\n" + RunProgram({kCli, "--list-drives"}).Stdout;
+    const TProgramResult drives = RunProgram({kCli, "--list-drives"});
+    const std::string listed = "\n" + drives.Stdout;
     for (char c = 'Z'; c >= 'C' && listed.find(std::string("\n") + c + ":\t") != std::string::npos; --c)
         unusedLetter = std::string(1, static_cast<char>(c - 1)) + ":";
     struct Case {
@@ -53,8 +55,7 @@ TEST_F(CliRun, WhatIsNoDriveOrNoLetterOfTheTableIsRefused) {
 TEST_F(CliRun, AStopSignalEndsTheScanCleanlyWithReportAndStatus130) {
     // A large sparse image: the scan runs for seconds, long enough to be stopped.
     const fs::path image = dir / "big.img";
-    { std::ofstream(image).put('\0'); }
-    fs::resize_file(image, 64ull << 30);
+    WriteSparse(image, 64ull << 30);
     // SIGHUP: the terminal the scan was started from closed.
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         const fs::path out = dir / ("out" + std::to_string(signal));
@@ -72,17 +73,17 @@ TEST_F(CliRun, AFolderWhereNoFileCanBeMadeIsRefusedBeforeTheScan) {
     const std::string image = WriteImage("blank.img", TBytes(65536, 0));  // no picture at all
     const fs::path locked = dir / "locked";
     fs::create_directories(locked / "out");
-    bool mounted = false;
+    std::optional<TMount> readOnly;
     if (getuid() == 0) {  // root writes through any permission; a read-only file system stops it
-        mounted = RunProgram({"/usr/bin/mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", locked.string()}).ExitStatus == 0;
-        if (!mounted) GTEST_SKIP() << "cannot mount tmpfs";
+        readOnly.emplace(std::vector<std::string>{kMount, "-t", "tmpfs", "-o", "size=1m", "tmpfs"}, locked);
+        if (!*readOnly) GTEST_SKIP() << "cannot mount tmpfs";
         fs::create_directories(locked / "out");
-        ASSERT_EQ(RunProgram({"/usr/bin/mount", "-o", "remount,ro", locked.string()}).ExitStatus, 0);
+        ASSERT_EQ(RunProgram({kMount, "-o", "remount,ro", locked.string()}).ExitStatus, 0);
     } else {
         fs::permissions(locked / "out", fs::perms::owner_read | fs::perms::owner_exec);
     }
     const TProgramResult r = RunProgram({kCli, image, (locked / "out").string()});
-    if (mounted) RunProgram({"/usr/bin/umount", locked.string()});
+    if (readOnly) readOnly->Unmount();
     else fs::permissions(locked / "out", fs::perms::owner_all);
 
     EXPECT_EQ(r.ExitStatus, 2) << r.Stdout << r.Stderr;
@@ -130,8 +131,7 @@ TProgramResult RunWithStdout(const std::vector<std::string>& argv, int stdoutFd,
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    std::ifstream in(stderrFile);
-    result.Stderr.assign(std::istreambuf_iterator<char>(in), {});
+    result.Stderr = ReadAll(stderrFile);
     return result;
 }
 
@@ -172,11 +172,7 @@ TEST_F(CliRun, ALetterThatNowNamesAnotherDriveThanListedIsRefused) {
     const std::string letter = listed.substr(0, tab);
     const fs::path note = runtime / "orvella" / "drives";
     ASSERT_TRUE(fs::is_regular_file(note)) << "the listing is remembered";
-    std::string remembered;
-    {
-        std::ifstream in(note);
-        remembered.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string remembered = ReadAll(note);
     const size_t deviceStart = remembered.find('\t') + 1;
     const size_t deviceEnd = remembered.find('\t', deviceStart);
     const std::string device = remembered.substr(deviceStart, deviceEnd - deviceStart);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "base/SystemFile.h"
 #include "cli/CliRunFixture.h"
@@ -24,8 +23,7 @@ struct CliRunWin32 : CliRun {
         std::mt19937_64 rng(11);
         pictures = {MakeJpeg(TStartSegment::Exif, 9000, rng), MakeJpeg(TStartSegment::Jfif, 7000, rng)};
         card = Concat({QuietBytes(4096, rng), pictures[0], TBytes(3000, 0), pictures[1], QuietBytes(8192, rng)});
-        std::ofstream(ORVELLA_TEST_DRIVE_IMAGE, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(card.data()), static_cast<std::streamsize>(card.size()));
+        WriteAll(ORVELLA_TEST_DRIVE_IMAGE, card);
         image = WriteImage("card.img", card);
     }
     std::vector<TBytes> pictures;

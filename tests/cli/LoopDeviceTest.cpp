@@ -1,5 +1,7 @@
 // A real block device: a loop device over an image, scanned end to end.
-// Needs root and loop devices; skipped where the machine has neither.
+// Needs root and loop devices; skipped where the machine has neither. Every
+// device and mount is held by a guard, so a test that fails half way still
+// leaves none behind.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,10 +9,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
+#include "support/FileContents.h"
 #include "support/JpegBuilder.h"
 #include "support/RunProgram.h"
+#include "support/TestFolder.h"
+#include "support/WaitUntil.h"
+#include "support/posix/LoopDevice.h"
 
 using namespace orvella::test;
 namespace fs = std::filesystem;
@@ -18,70 +23,27 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kCli = ORVELLA_CLI_PATH;
-const char* const kLosetup = "/usr/sbin/losetup";
-const char* const kMkfs = "/usr/sbin/mkfs.ext4";
-const char* const kMount = "/usr/bin/mount";
-const char* const kUmount = "/usr/bin/umount";
-
-TBytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), {});
-}
 
 struct LoopDevice : ::testing::Test {
     void SetUp() override {
         if (getuid() != 0) GTEST_SKIP() << "needs root for loop devices";
-        for (const char* tool : {kLosetup, kMkfs, kMount, kUmount})
+        for (const char* tool : {kLosetup, kMkfsExt4, kMount, kUmount})
             if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing";
-        dir = fs::path(::testing::TempDir()) / ("orvella_loop_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "mnt");
+        dir = FreshTestFolder("orvella_loop");
     }
+    // The test's guards have undone its mounts by now: nothing below dir is
+    // another file system.
     void TearDown() override {
-        // Innermost first: a mount before the device under it, a device before the mount holding its file.
-        for (auto undo = cleanup.rbegin(); undo != cleanup.rend(); ++undo) RunProgram(*undo);
         if (!dir.empty()) fs::remove_all(dir);
     }
 
     // An ext4 image of size bytes, with pictures in its unallocated space
     // (as deleted files leave them) near its end.
     static void MakeCard(const fs::path& image, uintmax_t size, const std::vector<TBytes>& pictures) {
-        { std::ofstream(image).put('\0'); }
-        fs::resize_file(image, size);
-        ASSERT_EQ(RunProgram({kMkfs, "-q", "-F", image.string()}).ExitStatus, 0);
+        ASSERT_TRUE(MakeExt4Image(image, size));
         std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(static_cast<std::streamoff>(size - (2 << 20)));
         for (const TBytes& p : pictures) f.write(reinterpret_cast<const char*>(p.data()), static_cast<long>(p.size()));
-    }
-    // Attaches image to a loop device; empty when the machine has none to give.
-    std::string Attach(const fs::path& image, const std::vector<std::string>& options = {}) {
-        std::vector<std::string> argv = {kLosetup, "-f", "--show"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(image.string());
-        const TProgramResult attach = RunProgram(argv);
-        if (attach.ExitStatus != 0) return std::string();
-        const std::string device = attach.Stdout.substr(0, attach.Stdout.find('\n'));
-        cleanup.push_back({kLosetup, "-d", device});
-        return device;
-    }
-    bool Mount(const std::string& device, const fs::path& point, const std::vector<std::string>& options = {}) {
-        fs::create_directories(point);
-        std::vector<std::string> argv = {kMount};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(device);
-        argv.push_back(point.string());
-        if (RunProgram(argv).ExitStatus != 0) return false;
-        cleanup.push_back({kUmount, point.string()});
-        return true;
-    }
-    // Unmounts or detaches now what was mounted at or attached as what.
-    void Release(const std::string& what) {
-        for (auto undo = cleanup.begin(); undo != cleanup.end(); ++undo)
-            if (undo->back() == what) {
-                RunProgram(*undo);
-                cleanup.erase(undo);
-                return;
-            }
     }
     static bool Refused(const TProgramResult& r) {
         return r.ExitStatus == 2 && r.Stderr.find("Please select a folder on a different drive!\n"
@@ -90,7 +52,6 @@ struct LoopDevice : ::testing::Test {
     }
 
     fs::path dir;
-    std::vector<std::vector<std::string>> cleanup;
 };
 
 std::vector<TBytes> TwoPictures(uint64_t seed) {
@@ -104,23 +65,25 @@ TEST_F(LoopDevice, AScanLeavesTheDeviceUnchangedAndAFolderOnItIsRefused) {
     const fs::path image = dir / "card.img";
     const auto pictures = TwoPictures(4);
     MakeCard(image, 32 << 20, pictures);
-    const std::string device = Attach(image);
-    if (device.empty()) GTEST_SKIP() << "no loop device";
-    const TBytes before = ReadFile(image);
+    TLoopDevice loop(image);
+    if (!loop) GTEST_SKIP() << "no loop device: " << loop.Error();
+    const std::string device = loop.Device();
+    const TBytes before = ReadBytes(image);
 
-    ASSERT_TRUE(Mount(device, dir / "mnt", {"-o", "ro"}));
+    TMount readOnly(MountCommand(device, {"-o", "ro"}), dir / "mnt");
+    ASSERT_TRUE(readOnly);
     const TProgramResult refused = RunProgram({kCli, device, (dir / "mnt" / "out").string()});
     EXPECT_TRUE(Refused(refused)) << refused.ExitStatus << " " << refused.Stderr;
-    Release((dir / "mnt").string());
+    readOnly.Unmount();
 
     const TProgramResult scan = RunProgram({kCli, device, (dir / "out").string()});
     EXPECT_EQ(scan.ExitStatus, 0) << scan.Stderr;
     EXPECT_EQ(scan.Stdout, "Recovery completed\nPictures restored: 2\n");
-    EXPECT_EQ(ReadFile(dir / "out" / "1.jpg"), pictures[0]);
-    EXPECT_EQ(ReadFile(dir / "out" / "2.jpg"), pictures[1]);
+    EXPECT_EQ(ReadBytes(dir / "out" / "1.jpg"), pictures[0]);
+    EXPECT_EQ(ReadBytes(dir / "out" / "2.jpg"), pictures[1]);
 
-    Release(device);
-    EXPECT_TRUE(ReadFile(image) == before) << "the scanned device changed";
+    loop.Detach();
+    EXPECT_TRUE(ReadBytes(image) == before) << "the scanned device changed";
 }
 
 // A script names the drive by the letter the window shows; the scan of that
@@ -129,8 +92,9 @@ TEST_F(LoopDevice, ALetterFromTheDriveListScansItsDevice) {
     const fs::path image = dir / "lettered.img";
     const auto pictures = TwoPictures(6);
     MakeCard(image, 16 << 20, pictures);
-    const std::string device = Attach(image);
-    if (device.empty()) GTEST_SKIP() << "no loop device";
+    const TLoopDevice loop(image);
+    if (!loop) GTEST_SKIP() << "no loop device: " << loop.Error();
+    const std::string device = loop.Device();
 
     // Other tests attach and detach loop devices meanwhile, which moves the
     // letters on; a letter that moved since the listing is refused, and a
@@ -155,8 +119,8 @@ TEST_F(LoopDevice, ALetterFromTheDriveListScansItsDevice) {
     const TProgramResult byImage = RunProgram({kCli, "--quiet", image.string(), (dir / "by-image").string()});
     EXPECT_EQ(byLetter.ExitStatus, 0) << byLetter.Stderr;
     EXPECT_EQ(byLetter.Stdout, byImage.Stdout);
-    for (const char* name : {"1.jpg", "2.jpg"}) EXPECT_EQ(ReadFile(dir / "by-letter" / name), ReadFile(dir / "by-image" / name));
-    EXPECT_EQ(ReadFile(dir / "by-letter" / "2.jpg"), pictures[1]);
+    for (const char* name : {"1.jpg", "2.jpg"}) EXPECT_EQ(ReadBytes(dir / "by-letter" / name), ReadBytes(dir / "by-image" / name));
+    EXPECT_EQ(ReadBytes(dir / "by-letter" / "2.jpg"), pictures[1]);
 }
 
 TEST_F(LoopDevice, AFolderOnAPartitionOfTheScannedDiskIsRefused) {
@@ -170,19 +134,22 @@ TEST_F(LoopDevice, AFolderOnAPartitionOfTheScannedDiskIsRefused) {
     }
     mbr[510] = 0x55;
     mbr[511] = 0xAA;
-    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(mbr.data()), 512);
+    WriteAll(image, mbr);
     fs::resize_file(image, 48 << 20);
 
-    const std::string device = Attach(image, {"-P"});
-    if (device.empty()) GTEST_SKIP() << "no loop device";
+    const TLoopDevice loop(image, {"-P"});
+    if (!loop) GTEST_SKIP() << "no loop device: " << loop.Error();
+    const std::string device = loop.Device();
     const std::string partition = device + "p1";
+    // The kernel reads the partition table, and udev makes the node, after losetup has returned.
     const fs::path partitionInSysfs = "/sys/class/block/" + fs::path(partition).filename().string();
-    for (int i = 0; i < 50 && !fs::exists(partitionInSysfs); ++i) usleep(20000);
-    if (!fs::exists(partitionInSysfs)) GTEST_SKIP() << "this kernel scans no partitions on loop devices";
-    for (int i = 0; i < 50 && !fs::exists(partition); ++i) usleep(20000);
-    ASSERT_TRUE(fs::exists(partition)) << "no device node for the partition";
-    ASSERT_EQ(RunProgram({kMkfs, "-q", "-F", partition}).ExitStatus, 0);
-    ASSERT_TRUE(Mount(partition, dir / "mnt"));
+    if (!WaitUntil([&] { return fs::exists(partitionInSysfs); }, std::chrono::seconds(1), std::chrono::milliseconds(20)))
+        GTEST_SKIP() << "this kernel scans no partitions on loop devices";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(partition); }, std::chrono::seconds(1), std::chrono::milliseconds(20)))
+        << "no device node for the partition";
+    ASSERT_EQ(RunProgram({kMkfsExt4, "-q", "-F", partition}).ExitStatus, 0);
+    const TMount mounted(MountCommand(partition), dir / "mnt");
+    ASSERT_TRUE(mounted);
 
     for (const fs::path& folder : {dir / "mnt" / "Recovered", dir / "nx" / ".." / "mnt" / "Recovered"}) {
         const TProgramResult refused = RunProgram({kCli, device, folder.string()});
@@ -198,9 +165,11 @@ TEST_F(LoopDevice, DotDotCannotSlipAFolderOntoTheScannedDevice) {
     const fs::path image = dir / "card.img";
     const auto pictures = TwoPictures(6);
     MakeCard(image, 32 << 20, pictures);
-    const std::string device = Attach(image);
-    if (device.empty()) GTEST_SKIP() << "no loop device";
-    ASSERT_TRUE(Mount(device, dir / "mnt"));
+    const TLoopDevice loop(image);
+    if (!loop) GTEST_SKIP() << "no loop device: " << loop.Error();
+    const std::string device = loop.Device();
+    const TMount mounted(MountCommand(device), dir / "mnt");
+    ASSERT_TRUE(mounted);
 
     // "nx" does not exist: made, then left again, it would put "out" on the device.
     const TProgramResult refused = RunProgram({kCli, device, (dir / "nx" / ".." / "mnt" / "out").string()});
@@ -211,7 +180,7 @@ TEST_F(LoopDevice, DotDotCannotSlipAFolderOntoTheScannedDevice) {
     // The same text the other way round leads off the device.
     const TProgramResult away = RunProgram({kCli, device, (dir / "mnt" / ".." / "out").string()});
     EXPECT_EQ(away.ExitStatus, 0) << away.Stderr;
-    EXPECT_EQ(ReadFile(dir / "out" / "1.jpg"), pictures[0]);
+    EXPECT_EQ(ReadBytes(dir / "out" / "1.jpg"), pictures[0]);
 }
 
 TEST_F(LoopDevice, AnImageFileIsRefusedWhenTheFolderIsOnALoopDeviceOverIt) {
@@ -223,30 +192,33 @@ TEST_F(LoopDevice, AnImageFileIsRefusedWhenTheFolderIsOnALoopDeviceOverIt) {
     const fs::path secondName = dir / "second-name.img";
     fs::create_hard_link(image, secondName);
     for (const fs::path& attached : {image, secondName}) {
-        const std::string device = Attach(attached);
-        if (device.empty()) GTEST_SKIP() << "no loop device";
+        const TLoopDevice loop(attached);
+        if (!loop) GTEST_SKIP() << "no loop device: " << loop.Error();
         if (attached == secondName) fs::remove(secondName);
         const fs::path mountPoint = dir / ("mnt-" + attached.stem().string());
-        ASSERT_TRUE(Mount(device, mountPoint));
+        const TMount mounted(MountCommand(loop.Device()), mountPoint);
+        ASSERT_TRUE(mounted);
 
         const TProgramResult refused = RunProgram({kCli, image.string(), (mountPoint / "out").string()});
         EXPECT_TRUE(Refused(refused)) << attached << ": " << refused.ExitStatus << " " << refused.Stderr;
         EXPECT_FALSE(fs::exists(mountPoint / "out")) << "the pictures would have been written into the image";
-        Release(mountPoint.string());
-        Release(device);
     }
 }
 
 TEST_F(LoopDevice, ADeviceIsRefusedWhenTheFolderIsOnALoopFileThatLivesOnIt) {
     // outer.img holds a file system that holds inner.img, which holds the folder.
     MakeCard(dir / "outer.img", 48 << 20, TwoPictures(8));
-    const std::string outer = Attach(dir / "outer.img");
-    if (outer.empty()) GTEST_SKIP() << "no loop device";
-    ASSERT_TRUE(Mount(outer, dir / "outer"));
+    const TLoopDevice outerLoop(dir / "outer.img");
+    if (!outerLoop) GTEST_SKIP() << "no loop device: " << outerLoop.Error();
+    const std::string outer = outerLoop.Device();
+    const TMount outerMount(MountCommand(outer), dir / "outer");
+    ASSERT_TRUE(outerMount);
     MakeCard(dir / "outer" / "inner.img", 16 << 20, TwoPictures(9));
-    const std::string inner = Attach(dir / "outer" / "inner.img");
-    if (inner.empty()) GTEST_SKIP() << "no second loop device";
-    ASSERT_TRUE(Mount(inner, dir / "inner"));
+    const TLoopDevice innerLoop(dir / "outer" / "inner.img");
+    if (!innerLoop) GTEST_SKIP() << "no second loop device: " << innerLoop.Error();
+    const std::string inner = innerLoop.Device();
+    const TMount innerMount(MountCommand(inner), dir / "inner");
+    ASSERT_TRUE(innerMount);
 
     const TProgramResult refused = RunProgram({kCli, outer, (dir / "inner" / "out").string()});
     EXPECT_TRUE(Refused(refused)) << refused.ExitStatus << " " << refused.Stderr;
@@ -263,22 +235,19 @@ TEST_F(LoopDevice, PicturesThatDoNotReachTheDiskAreNoCompletedRecovery) {
     // A thin disk: a sparse image on a file system with almost no room, so
     // the writes are taken into memory and fail only on the way to the disk.
     const fs::path thin = dir / "thin";
-    fs::create_directories(thin);
-    if (RunProgram({kMount, "-t", "tmpfs", "-o", "size=64m", "tmpfs", thin.string()}).ExitStatus != 0)
-        GTEST_SKIP() << "cannot mount tmpfs";
-    cleanup.push_back({kUmount, thin.string()});
+    const TMount thinMount({kMount, "-t", "tmpfs", "-o", "size=64m", "tmpfs"}, thin);
+    if (!thinMount) GTEST_SKIP() << "cannot mount tmpfs";
     const fs::path disk = thin / "disk.img";
-    { std::ofstream(disk).put('\0'); }
-    fs::resize_file(disk, 64 << 20);
-    ASSERT_EQ(RunProgram({kMkfs, "-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", disk.string()}).ExitStatus, 0);
+    ASSERT_TRUE(MakeExt4Image(disk, 64 << 20, {"-E", "lazy_itable_init=0,lazy_journal_init=0"}));
     struct stat st;
     ASSERT_EQ(stat(disk.c_str(), &st), 0);
     const long usedKiB = static_cast<long>(st.st_blocks / 2);
     ASSERT_EQ(RunProgram({kMount, "-o", "remount,size=" + std::to_string(usedKiB + 1024) + "k", thin.string()}).ExitStatus, 0);
-    const std::string device = Attach(disk);
-    if (device.empty()) GTEST_SKIP() << "no loop device";
+    const TLoopDevice loop(disk);
+    if (!loop) GTEST_SKIP() << "no loop device: " << loop.Error();
     // No journal commit of its own during the run: the flush at its end is what meets the full disk.
-    ASSERT_TRUE(Mount(device, dir / "mnt", {"-o", "commit=300"}));
+    const TMount mounted(MountCommand(loop.Device(), {"-o", "commit=300"}), dir / "mnt");
+    ASSERT_TRUE(mounted);
 
     std::mt19937_64 rng(10);
     std::vector<TBytes> parts;
@@ -288,7 +257,7 @@ TEST_F(LoopDevice, PicturesThatDoNotReachTheDiskAreNoCompletedRecovery) {
         source.insert(source.end(), picture.begin(), picture.end());
     }
     const fs::path image = dir / "pictures.img";
-    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(source.data()), static_cast<long>(source.size()));
+    WriteAll(image, source);
 
     const TProgramResult r = RunProgram({kCli, image.string(), (dir / "mnt" / "out").string()});
     EXPECT_EQ(r.ExitStatus, 3) << r.Stdout << r.Stderr;

@@ -1,8 +1,9 @@
 #include "ExifTestBytes.h"
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <stdexcept>
+
+#include "support/FileContents.h"
 
 namespace orvella::test {
 
@@ -83,9 +84,8 @@ void Load(TMemoryStream& stream, const TByteVector& bytes) { stream.LoadFromByte
 
 TByteVector ReadFixture(const std::string& name) {
     const std::string path = std::string(ORVELLA_TEST_DATA) + "/exif/" + name;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("missing fixture " + path);
-    return TByteVector(std::istreambuf_iterator<char>(file), {});
+    if (!std::filesystem::is_regular_file(path)) throw std::runtime_error("missing fixture " + path);
+    return ReadBytes(path);
 }
 
 }  // namespace orvella::test

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "ExifTestBytes.h"
 #include "base/Exceptions.h"
 #include "exif/ExifExceptions.h"
 #include "exif/JPEGHeaderParser.h"
+#include "support/FileContents.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
 using namespace orvella::test;
@@ -160,18 +161,19 @@ TEST(JPEGDataLength, MeasuresUpToTheEndMarkerAndLeavesThePositionAlone) {
 }
 
 TEST(JPEGDataLength, WorksOnAFileStreamAndPassesWalkErrorsOn) {
-    const auto path = std::filesystem::temp_directory_path() / "orvella-exif-datalength.jpg";
+    const std::filesystem::path folder = FreshTestFolder("orvella_exif_datalength");
+    const auto path = folder / "datalength.jpg";
     {
         TBytes b(true);
         b.Raw({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 1, 2}).Raw(kSOS).Raw({0x10, 0x20, 0xFF, 0xD9, 0xEE});
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.Get().data()), b.Size());
+        WriteAll(path, b.Get());
     }
     {
         TFileStream file(path.string(), TFileMode::fmOpenRead);
         EXPECT_EQ(JPEGDataLength(file), 22);
         EXPECT_EQ(file.Position(), 0);
     }
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(folder);
 
     TMemoryStream truncated;
     Load(truncated, {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08});

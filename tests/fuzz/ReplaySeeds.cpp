@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "support/FileContents.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -20,8 +20,7 @@ int main(int argc, char** argv) {
         std::error_code ec;
         for (const auto& entry : fs::recursive_directory_iterator(argv[i], ec)) {
             if (!entry.is_regular_file()) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+            const std::vector<uint8_t> bytes = orvella::test::ReadBytes(entry.path());
             std::fprintf(stderr, "%s\n", entry.path().c_str());
             LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
             ++replayed;

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "base/Exceptions.h"
 #include "base/SystemFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderPath.h"
+#include "support/FileContents.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -30,11 +29,8 @@ struct AtomicFile : ::testing::Test {
         return TFolderHandle::Open(*resolved);
     }
 
-    static void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-    static std::string Get(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static void Put(const fs::path& path, const std::string& text) { test::WriteAll(path, text); }
+    static std::string Get(const fs::path& path) { return test::ReadAll(path); }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());

@@ -6,18 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <thread>
 
 #include "platform/posix/DesktopUser.h"
 #include "platform/posix/StartAsAccount.h"
+#include "support/FileContents.h"
 #include "support/TestFolder.h"
+#include "support/WaitUntil.h"
 
 using namespace orvella;
-using orvella::test::FreshTestFolder;
+using namespace orvella::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -102,14 +101,10 @@ TEST(DesktopUser, AHelperStartedAsAnotherAccountRunsAsThatAccount) {
                                "&& mv \"$0.tmp\" \"$0\"";
     ASSERT_TRUE(StartDetachedAs(*nobody, {"sh", "-c", script, report.string()}));
     close(secret);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(report) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-
-    std::ifstream in(report);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text, std::to_string(nobody->Uid) + "\n" + std::to_string(nobody->Gid) + "\n" + nobody->Home + "\n" +
-                        nobody->Name + "\n" + nobody->Name + "\n");
+    // The helper names its report only once it is whole.
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(report); })) << "the helper wrote no report";
+    EXPECT_EQ(ReadAll(report), std::to_string(nobody->Uid) + "\n" + std::to_string(nobody->Gid) + "\n" + nobody->Home +
+                                   "\n" + nobody->Name + "\n" + nobody->Name + "\n");
 
     // A program that account may not run fails in the child, and the caller hears of it.
     fs::create_directories(dir / "private");

@@ -6,7 +6,9 @@
 #include <map>
 
 #include "platform/DriveTable.h"
-#include "support/RunProgram.h"
+#include "support/FileContents.h"
+#include "support/TestFolder.h"
+#include "support/posix/LoopDevice.h"
 
 using namespace orvella;
 namespace fs = std::filesystem;
@@ -18,8 +20,7 @@ namespace {
 // partitions are nodes inside their disk's node.
 struct FakeSystem : ::testing::Test {
     void SetUp() override {
-        root = fs::path(::testing::TempDir()) / ("orvella_drives_" + std::to_string(getpid()));
-        fs::remove_all(root);
+        root = test::FreshTestFolder("orvella_drives");
         fs::create_directories(root / "sys/class/block");
         fs::create_directories(root / "dev/disk/by-label");
     }
@@ -193,22 +194,23 @@ TEST(DriveTable, FormatDriveSize) {
 
 // A real loop device over an image; needs root, skipped elsewhere.
 TEST(DriveTable, ListsARealLoopDeviceWithItsImageName) {
-    const char* const losetup = "/usr/sbin/losetup";
     if (getuid() != 0) GTEST_SKIP() << "needs root for loop devices";
-    if (!fs::exists(losetup)) GTEST_SKIP() << losetup << " is missing";
-    const fs::path image = fs::path(::testing::TempDir()) / ("orvella table " + std::to_string(getpid()) + ".img");
-    { std::ofstream(image).put('\0'); }
-    fs::resize_file(image, 4 << 20);
-    const test::TProgramResult attach = test::RunProgram({losetup, "-f", "--show", image.string()});
-    if (attach.ExitStatus != 0) {
-        fs::remove(image);
-        GTEST_SKIP() << "no loop device: " << attach.Stderr;
+    if (!fs::exists(test::kLosetup)) GTEST_SKIP() << test::kLosetup << " is missing";
+    const fs::path dir = test::FreshTestFolder("orvella_table");
+    const fs::path image = dir / "orvella table.img";
+    test::WriteSparse(image, 4 << 20);
+    std::vector<TDriveEntry> table;
+    std::string device;
+    {
+        const test::TLoopDevice loop(image);
+        if (!loop) {
+            fs::remove_all(dir);
+            GTEST_SKIP() << "no loop device: " << loop.Error();
+        }
+        device = loop.Device();
+        table = ListDrives();
     }
-    const std::string device = attach.Stdout.substr(0, attach.Stdout.find('\n'));
-
-    const std::vector<TDriveEntry> table = ListDrives();
-    test::RunProgram({losetup, "-d", device});
-    fs::remove(image);
+    fs::remove_all(dir);
 
     const auto entry = std::find_if(table.begin(), table.end(), [&](const TDriveEntry& e) { return e.DevicePath == device; });
     ASSERT_NE(entry, table.end()) << device << " is not in the table";

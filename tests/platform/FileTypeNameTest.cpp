@@ -6,8 +6,11 @@
 
 #include "platform/Shell.h"
 #include "platform/posix/MimeDatabase.h"
+#include "support/FileContents.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
+using namespace orvella::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -22,7 +25,7 @@ std::string MagicRule(const std::string& indent, int offset, const std::string& 
 class MimeFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::path(::testing::TempDir()) / ("orvella_mime_" + std::to_string(getpid()));
+        folder_ = FreshTestFolder("orvella_mime");
         fs::create_directories(folder_ / "application");
         Write("globs2",
               "# weight:type:pattern\n"
@@ -51,7 +54,7 @@ protected:
 
     std::string Write(const std::string& name, const std::string& bytes) {
         const std::string path = (folder_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
+        WriteAll(path, bytes);
         return path;
     }
     std::string TypeOf(const std::string& name, const std::string& content) {
@@ -115,10 +118,7 @@ TEST_F(MimeFolderTest, TheDescriptionIsTheCommentWithoutALanguage) {
 }
 
 TEST_F(MimeFolderTest, AMagicFileCutAnywhereKeepsTheSectionsBeforeTheCut) {
-    const std::string magic = [&] {
-        std::ifstream in(folder_ / "magic", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
+    const std::string magic = ReadAll(folder_ / "magic");
     const std::string wordSection = "[30:application/x-word]";
     const size_t wordStart = magic.find(wordSection);
     for (size_t cut = 0; cut <= magic.size(); ++cut) {
@@ -134,8 +134,7 @@ TEST_F(MimeFolderTest, AMagicFileCutAnywhereKeepsTheSectionsBeforeTheCut) {
 
 TEST(FileTypeName, TheSystemDatabaseNamesCommonFiles) {
     if (!fs::exists("/usr/share/mime/globs2")) GTEST_SKIP() << "shared-mime-info is not installed";
-    const fs::path folder = fs::path(::testing::TempDir()) / ("orvella_types_" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    const fs::path folder = FreshTestFolder("orvella_types");
     // Named by content: a PNG signature in a file without an extension.
     const std::string pngSignature("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
     std::ofstream(folder / "picture", std::ios::binary) << pngSignature;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/FolderPath.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
 namespace fs = std::filesystem;
@@ -13,8 +14,7 @@ namespace {
 
 struct FolderPath : ::testing::Test {
     void SetUp() override {
-        dir = fs::weakly_canonical(fs::path(::testing::TempDir()) / ("orvella_path_" + std::to_string(getpid())));
-        fs::remove_all(dir);
+        dir = fs::weakly_canonical(test::FreshTestFolder("orvella_path"));
         fs::create_directories(dir / "a" / "b");
         fs::create_directory_symlink("a/b", dir / "link");         // relative
         fs::create_directory_symlink(dir / "a", dir / "absolute");  // absolute

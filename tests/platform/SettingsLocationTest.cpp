@@ -6,6 +6,7 @@
 
 #include "platform/ProgramFile.h"
 #include "platform/SettingsLocation.h"
+#include "support/TestFolder.h"
 
 using namespace orvella;
 namespace fs = std::filesystem;
@@ -19,8 +20,7 @@ TEST(ProgramFile, IsThisTestProgram) {
 }
 
 TEST(SettingsLocation, BesideTheProgramOnlyWhereThatFolderIsItsOwn) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("orvella_settings_" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    const fs::path dir = test::FreshTestFolder("orvella_settings");
     fs::create_directories(dir / "portable");
     const std::string portable = (dir / "portable").string() + "/";
     const std::string missing = (dir / "gone").string() + "/";

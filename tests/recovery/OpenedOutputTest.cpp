@@ -44,7 +44,8 @@ struct OpenedOutput : ::testing::Test {
         }
     }
     void TearDown() override {
-        if (!mountPoint.empty()) umount(mountPoint.c_str());
+        // Lazily where something still holds it: no test leaves a mount behind.
+        if (!mountPoint.empty() && umount(mountPoint.c_str()) != 0) umount2(mountPoint.c_str(), MNT_DETACH);
         fs::remove_all(base);
     }
 

@@ -20,7 +20,8 @@ namespace {
 // The saver's folder as a tiny file system of its own, to run it full.
 struct SmallDiskFolder : SaverFolder {
     void TearDown() override {
-        if (!mountPoint.empty()) umount(mountPoint.c_str());
+        // Lazily where something still holds it: no test leaves a mount behind.
+        if (!mountPoint.empty() && umount(mountPoint.c_str()) != 0) umount2(mountPoint.c_str(), MNT_DETACH);
         SaverFolder::TearDown();
     }
     std::string mountPoint;

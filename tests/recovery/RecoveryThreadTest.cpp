@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "TestWorker.h"
 #include "platform/Privilege.h"
+#include "support/FileContents.h"
 #include "support/JpegBuilder.h"
 
 using namespace orvella;
@@ -38,10 +38,7 @@ struct TRunFixture : ::testing::Test {
         worker.Start();
         worker.WaitFor();
     }
-    TBytes FileBytes(const std::string& name) {
-        std::ifstream in(target / name, std::ios::binary);
-        return TBytes(std::istreambuf_iterator<char>(in), {});
-    }
+    TBytes FileBytes(const std::string& name) { return ReadBytes(target / name); }
     std::vector<std::string> FolderContents() {
         std::vector<std::string> names;
         if (fs::exists(target))
@@ -138,10 +135,7 @@ TEST_F(TRunFixture, AWriteErrorEndsTheRunAsAFailureAndKeepsWhatWasSaved) {
         if (removed) std::ofstream(target) << "in the way";
     };
     Run(worker);
-    const TBytes first = [&] {
-        std::ifstream in(kept / "1.jpg", std::ios::binary);
-        return TBytes(std::istreambuf_iterator<char>(in), {});
-    }();
+    const TBytes first = ReadBytes(kept / "1.jpg");
     fs::remove_all(kept);
     if (!removed) GTEST_SKIP() << "this system keeps a folder that a program holds open from being removed";
 

@@ -6,8 +6,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "base/Stream.h"
 #include "recovery/PictureSaver.h"
 #include "support/CraftedExif.h"
+#include "support/FileContents.h"
 #include "support/JpegBuilder.h"
 #include "support/TestFolder.h"
 
@@ -47,12 +46,9 @@ struct SaverFolder : ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(target); }
     static void Put(const std::filesystem::path& path, const std::string& text) {
         std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        WriteAll(path, text);
     }
-    static std::string Get(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::string Get(const std::filesystem::path& path) { return ReadAll(path); }
     void Save(TPictureSaver& saver, const TBytes& picture) {
         stream.LoadFromBytes(picture.data(), picture.size());
         stream.Seek(0, TSeekOrigin::soEnd);

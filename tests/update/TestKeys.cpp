@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
+#include "support/FileContents.h"
 #include "support/RunProgram.h"
+#include "support/TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -18,15 +18,9 @@ namespace {
 
 constexpr const char* kMinisign = "/usr/bin/minisign";
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Removed again when the test program ends.
 struct TKeyFolder {
-    fs::path Path = fs::temp_directory_path() / ("orvella_keys_" + std::to_string(getpid()));
-    TKeyFolder() { fs::create_directories(Path); }
+    fs::path Path = FreshTestFolder("orvella_keys");
     ~TKeyFolder() {
         std::error_code ignored;
         fs::remove_all(Path, ignored);
@@ -74,7 +68,7 @@ std::string SignFile(const TTestKeyPair& keys, const std::string& file, bool leg
 std::string SignBytes(const TTestKeyPair& keys, const std::string& bytes, bool legacy, const std::string& trustedComment) {
     static int counter = 0;
     const fs::path file = KeyFolder() / ("signed" + std::to_string(++counter));
-    std::ofstream(file, std::ios::binary) << bytes;
+    WriteAll(file, bytes);
     const std::string text = SignFile(keys, file.string(), legacy, trustedComment);
     fs::remove(file);
     return text;

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "ScriptEntry.h"
+#include "support/FileContents.h"
 #include "support/RunProgram.h"
+#include "support/TestFolder.h"
+#include "support/WaitUntil.h"
 #include "update/UpdateScript.h"
 
 using namespace orvella;
@@ -15,21 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TUpdateEntry Entry(const std::string& section, const std::string& name, int run) {
-    TUpdateEntry entry;
-    entry.Section = section;
-    entry.LocalName = name;
-    entry.Run = run;
-    return entry;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteFile(const fs::path& path, const std::string& bytes, bool executable = false) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    WriteAll(path, bytes);
     fs::permissions(path, executable ? fs::perms(0755) : fs::perms(0644));
 }
 
@@ -39,9 +28,7 @@ bool IsExecutable(const fs::path& path) { return (fs::status(path).permissions()
 struct TScriptFolder : ::testing::Test {
     fs::path folder;
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("orvella script " + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = FreshTestFolder("orvella script");
     }
     void TearDown() override { fs::remove_all(folder); }
     std::string Folder() const { return folder.string() + "/"; }
@@ -65,8 +52,9 @@ uint32_t EndedProcessId() {
 // The folder is the script's own (%~dp0), which the interpreter holds in
 // full Unicode; only the names pass through the ANSI code page.
 TEST(UpdateScript, BatchTextByteForByte) {
-    const std::vector<TUpdateEntry> entries = {Entry("file01", "orvella.exe", 1), Entry("file02", "Liesmich-\xC3\xA4.txt", 0),
-                                               Entry("file03", "hook.bat", 1), Entry("file04", "extra.dll", 2)};
+    const std::vector<TUpdateEntry> entries = {
+        ScriptEntry("file01", "orvella.exe", 1), ScriptEntry("file02", "Liesmich-\xC3\xA4.txt", 0),
+        ScriptEntry("file03", "hook.bat", 1), ScriptEntry("file04", "extra.dll", 2)};
     const std::string expected =
         ":file01\r\n"
         "del \"%~dp0orvella.exe\"\r\n"
@@ -111,8 +99,8 @@ TEST_F(TScriptFolder, ShellScriptInstallsRunsAndRemovesItself) {
     WriteFile(folder / "data.bin.up", "new data");
     WriteFile(folder / "hook.sh.up", "#!/bin/sh\npwd > .hook-ran && mv .hook-ran hook-ran.txt\n");
     WriteFile(folder / "tool.sh.up", "#!/bin/sh\ntouch tool-ran.txt\n");
-    const std::vector<TUpdateEntry> entries = {Entry("file01", "orvella", 0), Entry("file02", "data.bin", 0),
-                                               Entry("file03", "hook.sh", 1), Entry("file04", "tool.sh", 2)};
+    const std::vector<TUpdateEntry> entries = {ScriptEntry("file01", "orvella", 0), ScriptEntry("file02", "data.bin", 0),
+                                               ScriptEntry("file03", "hook.sh", 1), ScriptEntry("file04", "tool.sh", 2)};
 
     const TProgramResult run = RunScript(entries, EndedProcessId(), 60);
     EXPECT_EQ(run.ExitStatus, 0) << run.Stderr;
@@ -128,7 +116,7 @@ TEST_F(TScriptFolder, ShellScriptInstallsRunsAndRemovesItself) {
 
     // The marked file runs in the background; it names its file only once
     // the line is in it, so the file's being there means its whole content.
-    for (int i = 0; i < 100 && !fs::exists(folder / "hook-ran.txt"); ++i) usleep(50000);
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(folder / "hook-ran.txt"); })) << "the marked file did not run";
     EXPECT_EQ(ReadAll(folder / "hook-ran.txt"), folder.string() + "\n") << "started in the program's folder";
     EXPECT_FALSE(fs::exists(folder / "tool-ran.txt"));
 }
@@ -140,7 +128,8 @@ TEST_F(TScriptFolder, ShellScriptGivesUpWhenTheProgramDoesNotEnd) {
     const TRunningProgram program = StartProgram({"/bin/sleep", "30"});
 
     const TProgramResult run =
-        RunScript({Entry("file01", "orvella", 0), Entry("file02", "hook.sh", 1)}, static_cast<uint32_t>(program.Pid), 1);
+        RunScript({ScriptEntry("file01", "orvella", 0), ScriptEntry("file02", "hook.sh", 1)},
+                  static_cast<uint32_t>(program.Pid), 1);
     kill(program.Pid, SIGKILL);
     WaitProgram(program);
 
@@ -157,7 +146,7 @@ TEST_F(TScriptFolder, ShellScriptQuotesAFolderWithQuotesAndDollars) {
     const fs::path odd = folder / "it's $HOME `x`";
     fs::create_directories(odd);
     WriteFile(odd / "orvella.up", "new");
-    const std::string script = ShellScriptText(odd.string() + "/", {Entry("file01", "orvella", 0)}, EndedProcessId());
+    const std::string script = ShellScriptText(odd.string() + "/", {ScriptEntry("file01", "orvella", 0)}, EndedProcessId());
     WriteFile(odd / "updater.sh", script);
     const TProgramResult run = RunProgram({"/bin/sh", (odd / "updater.sh").string()});
     EXPECT_EQ(run.ExitStatus, 0) << run.Stderr;

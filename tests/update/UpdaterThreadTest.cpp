@@ -7,13 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <set>
 
 #include "TestKeys.h"
 #include "TestUpdateServer.h"
+#include "support/FileContents.h"
 #include "support/RunProgram.h"
+#include "support/TestFolder.h"
+#include "support/WaitUntil.h"
 #include "update/FileProof.h"
 #include "update/UpdaterThreadUnit.h"
 #include "update/UpdateVersion.h"
@@ -89,11 +91,6 @@ struct TPublishedFile {
     int Run = 0;
 };
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Pattern(size_t size) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
@@ -114,10 +111,8 @@ struct TUpdaterTest : ::testing::Test {
 
     void SetUp() override {
         setenv("no_proxy", "127.0.0.1", 1);  // a proxy of the machine must not answer for the test server
-        folder = fs::temp_directory_path() / ("orvella updater " + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        std::ofstream(folder / "orvella", std::ios::binary) << kOldProgram;
+        folder = FreshTestFolder("orvella updater");
+        WriteAll(folder / "orvella", kOldProgram);
         fs::permissions(folder / "orvella", fs::perms(0755));
         server = std::make_unique<TTestUpdateServer>();
         program = StartProgram({"/bin/sleep", "60"});
@@ -200,8 +195,8 @@ struct TUpdaterTest : ::testing::Test {
     // for the file it starts to have run (whose output gets its name only
     // when it is complete).
     void WaitForInstallation() {
-        for (int i = 0; i < 200 && (fs::exists(folder / "updater.sh") || !fs::exists(folder / "hook-ran.txt")); ++i)
-            usleep(50000);
+        EXPECT_TRUE(WaitUntil([this] { return !fs::exists(folder / "updater.sh") && fs::exists(folder / "hook-ran.txt"); }))
+            << "the installation did not finish";
     }
     // Runs the maintainer's tool on a release of files into a scratch
     // folder and serves what it made; answers the tool's result.

@@ -4,14 +4,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "base/Exceptions.h"
 #include "platform/ProgramFile.h"
+#include "support/FileContents.h"
 #include "support/RunProgram.h"
+#include "support/TestFolder.h"
 #include "versioninfo/ApFileVersionInformation.h"
 
 using namespace orvella;
+using namespace orvella::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,20 +25,14 @@ using TPairs = std::vector<std::array<std::string, 2>>;
 class ApFileVersionInformationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::path(::testing::TempDir()) / ("orvella_versioninfo_" + std::to_string(getpid()));
-        fs::create_directories(folder_);
+        folder_ = FreshTestFolder("orvella_versioninfo");
     }
     void TearDown() override { fs::remove_all(folder_); }
 
     std::string WriteFile(const std::string& name, const std::string& bytes) {
         const std::string path = (folder_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
+        WriteAll(path, bytes);
         return path;
-    }
-
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     fs::path folder_;
@@ -76,7 +72,7 @@ TEST_F(ApFileVersionInformationTest, TheCommandLineProgramReportsTheVersionOfIts
 
     // A copy of the program answers from the copy's block: change the first
     // digit of its version text in place.
-    std::string copy = ReadFile(ORVELLA_CLI_PATH);
+    std::string copy = ReadAll(ORVELLA_CLI_PATH);
     const std::string version = ORVELLA_PROJECT_VERSION;
     std::string utf16Version;
     for (const char c : version) utf16Version += std::string{c, '\0'};
@@ -184,7 +180,7 @@ TEST_F(ApFileVersionInformationTest, NoFileAtThePathIsAnError) {
 }
 
 TEST_F(ApFileVersionInformationTest, ADamagedStringKeepsTheValuesBeforeItAndTheFixedPart) {
-    std::string pe = ReadFile(kData + "full64.exe");
+    std::string pe = ReadAll(kData + "full64.exe");
     const std::string key("P\0r\0o\0d\0u\0c\0t\0N\0a\0m\0e\0", 22);
     const size_t at = pe.find(key);
     ASSERT_NE(at, std::string::npos);

@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "base/Stream.h"
+#include "support/FileContents.h"
 #include "support/RunProgram.h"
+#include "support/TestFolder.h"
 #include "versioninfo/ElfVersionSection.h"
 #include "versioninfo/PeVersionResource.h"
 #include "versioninfo/VersionBlockWriter.h"
@@ -22,13 +22,11 @@ using TBytes = std::vector<uint8_t>;
 
 const std::string kData = std::string(ORVELLA_TEST_DATA) + "/versioninfo/";
 
+// A file the test needs: one that is missing fails the test, not only the comparison.
 TBytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return TBytes(std::istreambuf_iterator<char>(in), {});
+    EXPECT_TRUE(fs::is_regular_file(path)) << path;
+    return test::ReadBytes(path);
 }
-
-void WriteBytes(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The finders work on any stream; a stream over exactly these bytes lets a
 // sanitizer catch a read past them.
@@ -245,8 +243,7 @@ protected:
         ld_ = FindTool("x86_64-w64-mingw32-ld");
         if (windres_.empty() || ld_.empty() || FindTool("cpp").empty())
             GTEST_SKIP() << "the mingw-w64 binutils (binutils-mingw-w64-x86-64) are not installed";
-        folder_ = fs::path(::testing::TempDir()) / ("orvella_windres_" + std::to_string(getpid()));
-        fs::create_directories(folder_);
+        folder_ = test::FreshTestFolder("orvella_windres");
     }
     void TearDown() override {
         if (!folder_.empty()) fs::remove_all(folder_);
@@ -279,7 +276,7 @@ protected:
 
     TBytes CompileScript(const std::string& script) {
         const std::string scriptFile = (folder_ / "v.rc").string();
-        WriteBytes(scriptFile, script);
+        test::WriteAll(scriptFile, script);
         return Compile(scriptFile);
     }
 

@@ -7,13 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 
 #include "WinTestForm.h"
 #include "i18n/LanguagePack.h"
+#include "support/FileContents.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -32,10 +31,7 @@ struct WinFormFixture : ::testing::Test {
         form.reset();
         fs::remove_all(dir);
     }
-    std::string Settings() const {
-        std::ifstream in(dir / "settings.ini", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Settings() const { return ReadAll(dir / "settings.ini"); }
     void StartAndWaitForTheDriveList() {
         form->FormCreate();
         ASSERT_TRUE(PumpUntil([&] { return form->Control("btnRecover").Enabled(); }));

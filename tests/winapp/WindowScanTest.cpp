@@ -6,16 +6,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <random>
 
 #include "WinTestForm.h"
 #include "platform/win32/WideText.h"
 #include "base/SystemFile.h"
-#include "support/JpegBuilder.h"
+#include "support/FileContents.h"
+#include "support/FolderDigest.h"
 #include "support/RunProgram.h"
+#include "support/ScatteredCard.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -23,26 +21,6 @@ using namespace orvella::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Relative path -> size and a digest of the bytes: equal trees print short.
-using TTree = std::map<std::string, std::string>;
-
-TBytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), {});
-}
-
-TTree ReadTree(const fs::path& root) {
-    TTree tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) continue;
-        const TBytes bytes = ReadFile(entry.path());
-        uint64_t hash = 1469598103934665603ULL;  // FNV-1a
-        for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ULL;
-        tree[fs::relative(entry.path(), root).generic_string()] = std::to_string(bytes.size()) + " bytes, " + std::to_string(hash);
-    }
-    return tree;
-}
 
 // A path the build gave in its own system's form, as this system names it
 // (under wine a Linux path becomes a drive path).
@@ -62,21 +40,8 @@ std::wstring SystemPath(const std::string& path) {
 struct WinWindowScan : ::testing::Test {
     void SetUp() override {
         dir = FreshTestFolder("orvella_winscan");
-        // Real camera pictures with runs of other data between them, as a
-        // card's free space holds them after the files were deleted.
-        std::mt19937_64 rng(11);
-        std::vector<TBytes> parts = {QuietBytes(8192, rng)};
-        for (const auto& entry : fs::directory_iterator(fs::path(SystemPath(ORVELLA_TEST_DATA)) / "card"))
-            if (entry.path().extension() == ".jpg") {
-                parts.push_back(ReadFile(entry.path()));
-                parts.push_back(QuietBytes(1500 + parts.size() * 37, rng));
-            }
-        TBytes bytes;
-        for (const TBytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
-        bytes.resize((bytes.size() + 511) / 512 * 512, 0);
         image = dir / "card.img";
-        std::ofstream(image, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        WriteAll(image, ScatteredCard(fs::path(SystemPath(ORVELLA_TEST_DATA)) / "card"));
     }
     void TearDown() override {
         std::error_code ignored;
@@ -84,7 +49,7 @@ struct WinWindowScan : ::testing::Test {
     }
 
     // Scans the drive item that pick selects, sorted by month, clicked as a user clicks.
-    TTree ScanThroughTheWindow(TWinTestForm& form, const fs::path& out, const std::function<bool()>& pick) {
+    TFolderDigest ScanThroughTheWindow(TWinTestForm& form, const fs::path& out, const std::function<bool()>& pick) {
         form.FormCreate();
         EXPECT_TRUE(PumpUntil([&] { return form.Control("btnRecover").Enabled(); }));
         if (!pick()) return {};
@@ -100,17 +65,17 @@ struct WinWindowScan : ::testing::Test {
         EXPECT_EQ(form.Control("lblStatus").Caption(), " Recovery completed ");
         EXPECT_EQ(form.Control("pbMainProgress").Position(), 100);
         EXPECT_EQ(form.Control("btnRecover").Caption(), "Find my Pictures");
-        const TTree tree = ReadTree(out);
+        const TFolderDigest tree = DigestFolder(out);
         EXPECT_EQ(form.Control("lblRestoredCount").Caption(), std::to_string(tree.size()) + " ");
         SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
         return tree;
     }
 
-    TTree ScanWithTheCli(const std::wstring& source, const fs::path& out) {
+    TFolderDigest ScanWithTheCli(const std::wstring& source, const fs::path& out) {
         const TProgramResult r = RunProgram({Utf8FromWide(SystemPath(ORVELLA_CLI_PATH)), "--quiet", "--sort=month",
                                              Utf8FromWide(source), Utf8FromPath(out)});
         EXPECT_EQ(r.ExitStatus, 0) << r.Stderr;
-        return ReadTree(out);
+        return DigestFolder(out);
     }
 
     // Selects the item whose caption holds text; answers whether there was one.
@@ -133,9 +98,9 @@ struct WinWindowScan : ::testing::Test {
 
 TEST_F(WinWindowScan, AnImageItemGivesWhatTheCommandLineGives) {
     TWinTestForm form(dir / "form", {image.string()});
-    const TTree fromWindow =
+    const TFolderDigest fromWindow =
         ScanThroughTheWindow(form, dir / "window", [&] { return SelectItem(form, "card.img"); });
-    const TTree fromCli = ScanWithTheCli(image.wstring(), dir / "cli");
+    const TFolderDigest fromCli = ScanWithTheCli(image.wstring(), dir / "cli");
     EXPECT_GE(fromWindow.size(), 10u);
     EXPECT_EQ(fromWindow, fromCli);
     EXPECT_TRUE(std::any_of(fromWindow.begin(), fromWindow.end(),
@@ -149,7 +114,7 @@ TEST_F(WinWindowScan, AMappedDriveLetterGivesWhatTheImageGives) {
     const char* mapped = std::getenv("ORVELLA_TEST_MAPPED_IMAGE");
     if (letter == nullptr || mapped == nullptr) GTEST_SKIP() << "no drive letter mapped to an image";
     TWinTestForm form(dir / "form");
-    const TTree fromDrive =
+    const TFolderDigest fromDrive =
         ScanThroughTheWindow(form, dir / "drive", [&] { return SelectItem(form, std::string("[") + letter + "]"); });
     EXPECT_GE(fromDrive.size(), 1u);
     EXPECT_EQ(fromDrive, ScanWithTheCli(SystemPath(mapped), dir / "cli"));
@@ -175,6 +140,6 @@ TEST_F(WinWindowScan, CancelStopsTheScanAndGivesTheButtonBack) {
     EXPECT_EQ(form.Control("sbMain").Caption(), "Operation aborted.");
     EXPECT_FALSE(form.Control("tmrElapsedTimeTicker").Enabled());
     EXPECT_TRUE(form.Control("btnRecover").Enabled());
-    EXPECT_TRUE(ReadTree(dir / "out").empty());
+    EXPECT_TRUE(DigestFolder(dir / "out").empty());
     SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
 }

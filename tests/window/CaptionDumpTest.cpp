@@ -5,12 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "FakeForm.h"
 #include "base/Exceptions.h"
 #include "i18n/TranslateText.h"
+#include "support/FileContents.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -31,10 +30,7 @@ struct DumpFixture : ::testing::Test {
         SetStringsTable({});
         fs::remove_all(dir);
     }
-    std::string Dump() const {
-        std::ifstream in(dir / "dump.ini", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Dump() const { return ReadAll(dir / "dump.ini"); }
     fs::path dir;
     std::unique_ptr<TFakeForm> form;
 };
@@ -63,7 +59,7 @@ TEST_F(DumpFixture, WritesNonEmptyHintsAndCaptionsLastChildFirst) {
 }
 
 TEST_F(DumpFixture, ASecondDumpMergesIntoTheFirstInTheLanguageOfTheMoment) {
-    std::ofstream(form->DumpFile, std::ios::binary) << "\xEF\xBB\xBF[Caption]\r\nbtnOld=kept\r\nchkCam=old\r\n\r\n";
+    WriteAll(form->DumpFile, "\xEF\xBB\xBF[Caption]\r\nbtnOld=kept\r\nchkCam=old\r\n\r\n");
     form->DoDumpCaptions();
     const std::string first = Dump();
     form->DoDumpCaptions();

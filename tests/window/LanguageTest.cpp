@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "FakeForm.h"
 #include "i18n/LanguagePack.h"
 #include "i18n/TranslateText.h"
-#include "window/ApplyCaptions.h"
+#include "support/FileContents.h"
 #include "support/TestFolder.h"
+#include "window/ApplyCaptions.h"
 
 using namespace orvella;
 using namespace orvella::test;
@@ -30,11 +29,8 @@ struct LanguageFixture : ::testing::Test {
         SetStringsTable({});
         fs::remove_all(dir);
     }
-    void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-    std::string Read() const {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void Write(const std::string& text) { WriteAll(file, text); }
+    std::string Read() const { return ReadAll(file); }
     static std::string PackText(const std::string& identifier, const std::string& section, const std::string& key) {
         return OpenLanguagePack(identifier).ReadString(section, key, "<absent>");
     }

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "FakeForm.h"
 #include "GatedWorker.h"
 #include "i18n/TranslateText.h"
+#include "support/FileContents.h"
 #include "support/JpegBuilder.h"
 
 using namespace orvella;
@@ -28,7 +28,7 @@ struct RecoveryFixture : ::testing::Test {
         pictures = {MakeJpeg(TStartSegment::Exif, 5000, rng), MakeJpeg(TStartSegment::Jfif, 3000, rng)};
         image = (dir / "card.img").string();
         const TBytes bytes = Concat({QuietBytes(2048, rng), pictures[0], TBytes(1000, 0), pictures[1], QuietBytes(900, rng)});
-        std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        WriteAll(image, bytes);
         form = std::make_unique<TFakeForm>((dir / "settings.ini").string(), std::vector<std::string>{image});
         form->FormCreate();
         form->RecreateDriveList({});
@@ -39,10 +39,7 @@ struct RecoveryFixture : ::testing::Test {
     }
     TFakeControl& C(const std::string& name) { return form->Fake(name); }
     bool WaitForEnd() { return form->PumpUntil([&] { return !form->WorkerAlive(); }); }
-    static TBytes FileBytes(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return TBytes(std::istreambuf_iterator<char>(in), {});
-    }
+    static TBytes FileBytes(const fs::path& path) { return ReadBytes(path); }
 
     fs::path dir;
     std::string image;

@@ -7,13 +7,15 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "FakeForm.h"
 #include "GatedWorker.h"
 #include "i18n/TranslateText.h"
-#include "support/RunProgram.h"
+#include "support/FileContents.h"
 #include "support/TestFolder.h"
+#ifndef _WIN32
+#include "support/posix/LoopDevice.h"
+#endif
 
 using namespace orvella;
 using namespace orvella::test;
@@ -27,11 +29,8 @@ struct SettingsFixture : ::testing::Test {
         file = (dir / "settings.ini").string();
     }
     void TearDown() override { fs::remove_all(dir); }
-    void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-    std::string Read() const {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void Write(const std::string& text) { WriteAll(file, text); }
+    std::string Read() const { return ReadAll(file); }
     fs::path dir;
     std::string file;
 };
@@ -46,7 +45,7 @@ struct ScanOfTheSettingsDrive : SettingsFixture {
         stored = "; mine\r\n[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\n";
         Write(stored);
         image = (dir / "card.img").string();
-        std::ofstream(image, std::ios::binary) << std::string(4096, '\0');
+        WriteAll(image, std::string(4096, '\0'));
         fs::create_directories(dir / "config");
         fs::create_directories(out);
         form = std::make_unique<TFakeForm>(file, std::vector<std::string>{image});
@@ -74,10 +73,7 @@ struct ScanOfTheSettingsDrive : SettingsFixture {
         form->Fake("cbb1").itemIndex = form->LanguageList.IndexOf(identifier);
         form->cbb1Select();
     }
-    std::string ReadUser() const {
-        std::ifstream in(userFile, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string ReadUser() const { return ReadAll(userFile); }
     std::string stored, image;
     fs::path out;
     std::string userFile;
@@ -227,7 +223,7 @@ TEST_F(SettingsFixture, AFileThatCannotBeReadIsNamedOnceAndNeverOverwritten) {
 TEST_F(SettingsFixture, ASortGroupWithoutSelectionTakesByMonthWhenAScanStarts) {
     Write("[main]\r\ngrpSort=-5\r\n");
     const std::string image = (dir / "card.img").string();
-    std::ofstream(image, std::ios::binary) << std::string(4096, '\0');
+    WriteAll(image, std::string(4096, '\0'));
     TFakeForm form(file, {image});
     form.FormCreate();
     form.RecreateDriveList({});
@@ -294,46 +290,36 @@ TEST_F(SettingsFixture, APortableCopyOnTheCardItScansWritesNothingOntoTheCard) {
     // The platform's own judgement of a card on a loop device, with the
     // program's folder (and its settings.ini) on the card.
     if (getuid() != 0) GTEST_SKIP() << "needs root for loop devices";
-    for (const char* tool : {"/usr/sbin/losetup", "/usr/sbin/mkfs.ext4", "/usr/bin/mount", "/usr/bin/umount"})
+    for (const char* tool : {kLosetup, kMkfsExt4, kMount, kUmount})
         if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing";
     const fs::path image = dir / "card.img", card = dir / "card";
-    { std::ofstream(image).put('\0'); }
-    fs::resize_file(image, 8 << 20);
-    ASSERT_EQ(RunProgram({"/usr/sbin/mkfs.ext4", "-q", "-F", image.string()}).ExitStatus, 0);
-    const std::string device = RunProgram({"/usr/sbin/losetup", "-f", "--show", image.string()}).Stdout;
-    if (device.empty()) GTEST_SKIP() << "no loop device to be had";
-    const std::string loop = device.substr(0, device.find('\n'));
-    fs::create_directories(card);
-    const bool mounted = RunProgram({"/usr/bin/mount", loop, card.string()}).ExitStatus == 0;
-    if (mounted) {
-        const std::string stored = "[main]\r\nLanguage=ENGLISH\r\n";
-        std::ofstream(card / "settings.ini", std::ios::binary) << stored;
-        const std::string userFile = (dir / "config" / "settings.ini").string();
-        fs::create_directories(dir / "config");
-        fs::create_directories(dir / "out");
-        {
-            TFakeForm form((card / "settings.ini").string(), {loop});
-            form.RealDriveJudge = true;
-            form.UserSettingsFile = userFile;
-            form.FormCreate();
-            form.RecreateDriveList({});
-            form.FolderAnswers = {(dir / "out").string()};
-            form.btnRecoverOnClick();
-            EXPECT_EQ(form.MessageBoxes.size(), 1u);
-            form.Fake("chkCam").checked = true;
-            form.OptionClick(form.Control("chkCam"));
-            EXPECT_TRUE(form.PumpUntil([&] { return !form.WorkerAlive(); }));
-            form.FormDestroy();
-            EXPECT_TRUE(TMemIniFile(userFile).ReadBool("main", "chkCam", false));
-        }
-        std::ifstream in(card / "settings.ini", std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
-        in.close();
-        EXPECT_FALSE(fs::exists(card / "settings.ini.tmp"));
-        const TProgramResult unmounted = RunProgram({"/usr/bin/umount", card.string()});
-        EXPECT_EQ(unmounted.ExitStatus, 0) << unmounted.Stderr;
-    }
-    RunProgram({"/usr/sbin/losetup", "-d", loop});
+    ASSERT_TRUE(MakeExt4Image(image, 8 << 20));
+    const TLoopDevice loop(image);
+    if (!loop) GTEST_SKIP() << "no loop device to be had: " << loop.Error();
+    TMount mounted(MountCommand(loop.Device()), card);
     if (!mounted) GTEST_SKIP() << "cannot mount the card image";
+    const std::string stored = "[main]\r\nLanguage=ENGLISH\r\n";
+    WriteAll(card / "settings.ini", stored);
+    const std::string userFile = (dir / "config" / "settings.ini").string();
+    fs::create_directories(dir / "config");
+    fs::create_directories(dir / "out");
+    {
+        TFakeForm form((card / "settings.ini").string(), {loop.Device()});
+        form.RealDriveJudge = true;
+        form.UserSettingsFile = userFile;
+        form.FormCreate();
+        form.RecreateDriveList({});
+        form.FolderAnswers = {(dir / "out").string()};
+        form.btnRecoverOnClick();
+        EXPECT_EQ(form.MessageBoxes.size(), 1u);
+        form.Fake("chkCam").checked = true;
+        form.OptionClick(form.Control("chkCam"));
+        EXPECT_TRUE(form.PumpUntil([&] { return !form.WorkerAlive(); }));
+        form.FormDestroy();
+        EXPECT_TRUE(TMemIniFile(userFile).ReadBool("main", "chkCam", false));
+    }
+    EXPECT_EQ(ReadAll(card / "settings.ini"), stored);
+    EXPECT_FALSE(fs::exists(card / "settings.ini.tmp"));
+    EXPECT_TRUE(mounted.Unmount()) << "something still holds the card";
 }
 #endif

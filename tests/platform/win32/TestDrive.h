@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/FileContents.h"
 
 namespace orvella::test {
 
@@ -21,8 +21,7 @@ inline std::string TestDriveDevice() { return "\\\\.\\" + TestDriveLetter(); }
 inline std::vector<uint8_t> WriteTestDriveImage(size_t size) {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 509);
-    std::ofstream out(ORVELLA_TEST_DRIVE_IMAGE, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    WriteAll(ORVELLA_TEST_DRIVE_IMAGE, bytes);
     return bytes;
 }
 

@@ -5,20 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "support/FileContents.h"
 
 extern char** environ;
 
 namespace orvella::test {
-
-namespace {
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-}  // namespace
 
 TRunningProgram StartProgram(const std::vector<std::string>& argv) {
     static int counter = 0;

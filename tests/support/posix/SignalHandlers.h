@@ -8,7 +8,8 @@
 #include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
+
+#include "support/WaitUntil.h"
 
 namespace orvella::test {
 
@@ -21,12 +22,7 @@ inline bool CatchesSignal(pid_t pid, int signal) {
 
 // Looks again every few milliseconds; false when the program ended or ten seconds passed.
 inline bool WaitUntilCatches(pid_t pid, int signal) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!CatchesSignal(pid, signal)) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return WaitUntil([=] { return CatchesSignal(pid, signal); }, std::chrono::seconds(10), std::chrono::milliseconds(5));
 }
 
 }  // namespace orvella::test

@@ -9,22 +9,16 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "base/SystemFile.h"
 #include "platform/win32/CommandLine.h"
+#include "support/FileContents.h"
 #include "support/RunProgram.h"
 
 namespace orvella::test {
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(PathFromUtf8(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::wstring Wide(const std::string& utf8) { return PathFromUtf8(utf8).wstring(); }
 
@@ -77,8 +71,8 @@ TProgramResult WaitProgram(const TRunningProgram& program) {
     _cwait(&status, program.Pid, 0);
     TProgramResult result;
     result.ExitStatus = status;
-    result.Stdout = ReadAll(program.StdoutFile);
-    result.Stderr = ReadAll(program.StderrFile);
+    result.Stdout = ReadAll(PathFromUtf8(program.StdoutFile));
+    result.Stderr = ReadAll(PathFromUtf8(program.StderrFile));
     std::error_code ec;
     std::filesystem::remove(PathFromUtf8(program.StdoutFile), ec);
     std::filesystem::remove(PathFromUtf8(program.StderrFile), ec);

@@ -6,46 +6,24 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <thread>
 
 #include "platform/Shell.h"
+#include "support/FileContents.h"
+#include "support/WaitUntil.h"
+#include "update/ScriptEntry.h"
 #include "update/UpdateScript.h"
 
 using namespace orvella;
+using namespace orvella::test;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-TUpdateEntry Entry(const std::string& section, const std::string& name, int run) {
-    TUpdateEntry entry;
-    entry.Section = section;
-    entry.LocalName = name;
-    entry.Run = run;
-    return entry;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
 std::string Utf8(const fs::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
 }
 
 // A program folder whose name has a blank, letters beyond ASCII and two of
@@ -67,33 +45,34 @@ struct TBatchRun : ::testing::Test {
 
     // Writes updater.bat as the updater does and starts it the same way.
     void Start(const std::vector<TUpdateEntry>& entries, int waitSeconds) {
-        WriteFile(Script(), BatchScriptText(entries, waitSeconds));
+        WriteAll(Script(), BatchScriptText(entries, waitSeconds));
         ASSERT_TRUE(StartScriptHidden(Utf8(Script())));
     }
     bool WaitForTheScriptToEnd(std::chrono::seconds limit) {
-        return WaitFor([this] { return !fs::exists(Script()); }, limit);
+        return WaitUntil([this] { return !fs::exists(Script()); }, limit, 100ms);
     }
 };
 
 }  // namespace
 
 TEST_F(TBatchRun, InstallsEveryFileStartsTheMarkedOnesInTheFolderAndRemovesItself) {
-    WriteFile(folder / "orvella.exe", "old program");
-    WriteFile(folder / "orvella.exe.up", "new program");
-    WriteFile(folder / "notes.txt", "old notes");
-    WriteFile(folder / "notes.txt.up", "new notes");
-    WriteFile(folder / "fresh.txt.up", "a file new with this update");
+    WriteAll(folder / "orvella.exe", "old program");
+    WriteAll(folder / "orvella.exe.up", "new program");
+    WriteAll(folder / "notes.txt", "old notes");
+    WriteAll(folder / "notes.txt.up", "new notes");
+    WriteAll(folder / "fresh.txt.up", "a file new with this update");
     // Each leaves its mark in its working folder, which must be the program's.
-    WriteFile(folder / "first.bat.up", "echo ran> first-ran.txt\r\n");
-    WriteFile(folder / "second.bat.up", "echo ran> second-ran.txt\r\n");
-    WriteFile(folder / "quiet.bat.up", "echo ran> quiet-ran.txt\r\n");
+    WriteAll(folder / "first.bat.up", "echo ran> first-ran.txt\r\n");
+    WriteAll(folder / "second.bat.up", "echo ran> second-ran.txt\r\n");
+    WriteAll(folder / "quiet.bat.up", "echo ran> quiet-ran.txt\r\n");
 
-    Start({Entry("file01", "orvella.exe", 0), Entry("file02", "notes.txt", 0), Entry("file03", "fresh.txt", 0),
-           Entry("file04", "first.bat", 1), Entry("file05", "quiet.bat", 2), Entry("file10", "second.bat", 1)},
+    Start({ScriptEntry("file01", "orvella.exe", 0), ScriptEntry("file02", "notes.txt", 0),
+           ScriptEntry("file03", "fresh.txt", 0), ScriptEntry("file04", "first.bat", 1),
+           ScriptEntry("file05", "quiet.bat", 2), ScriptEntry("file10", "second.bat", 1)},
           60);
     ASSERT_TRUE(WaitForTheScriptToEnd(60s));
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "first-ran.txt") && fs::exists(folder / "second-ran.txt"); },
-                        30s));
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(folder / "first-ran.txt") && fs::exists(folder / "second-ran.txt"); },
+                          30s, 100ms));
     std::this_thread::sleep_for(1s);  // the unmarked one gets its chance to show it ran wrongly
 
     EXPECT_EQ(ReadAll(folder / "orvella.exe"), "new program");
@@ -106,13 +85,13 @@ TEST_F(TBatchRun, InstallsEveryFileStartsTheMarkedOnesInTheFolderAndRemovesItsel
 }
 
 TEST_F(TBatchRun, WaitsWhileTheOldProgramIsInUseAndInstallsOnceItIsFree) {
-    WriteFile(folder / "orvella.exe", "old program");
-    WriteFile(folder / "orvella.exe.up", "new program");
+    WriteAll(folder / "orvella.exe", "old program");
+    WriteAll(folder / "orvella.exe.up", "new program");
     // An open file without delete sharing cannot be deleted, as a running program's file.
     auto running = std::make_unique<std::ifstream>(folder / "orvella.exe", std::ios::binary);
     ASSERT_TRUE(running->is_open());
 
-    Start({Entry("file01", "orvella.exe", 0)}, 60);
+    Start({ScriptEntry("file01", "orvella.exe", 0)}, 60);
     std::this_thread::sleep_for(3s);
     EXPECT_TRUE(fs::exists(Script()));
     EXPECT_TRUE(fs::exists(folder / "orvella.exe.up"));
@@ -124,15 +103,17 @@ TEST_F(TBatchRun, WaitsWhileTheOldProgramIsInUseAndInstallsOnceItIsFree) {
 }
 
 TEST_F(TBatchRun, AProgramThatNeverEndsStopsTheInstallationAfterTheBound) {
-    WriteFile(folder / "orvella.exe", "old program");
-    WriteFile(folder / "orvella.exe.up", "new program");
-    WriteFile(folder / "notes.txt", "old notes");
-    WriteFile(folder / "notes.txt.up", "new notes");
-    WriteFile(folder / "hook.bat.up", "echo ran> hook-ran.txt\r\n");
+    WriteAll(folder / "orvella.exe", "old program");
+    WriteAll(folder / "orvella.exe.up", "new program");
+    WriteAll(folder / "notes.txt", "old notes");
+    WriteAll(folder / "notes.txt.up", "new notes");
+    WriteAll(folder / "hook.bat.up", "echo ran> hook-ran.txt\r\n");
     std::ifstream running(folder / "orvella.exe", std::ios::binary);
     ASSERT_TRUE(running.is_open());
 
-    Start({Entry("file01", "orvella.exe", 0), Entry("file02", "notes.txt", 0), Entry("file03", "hook.bat", 1)}, 2);
+    Start({ScriptEntry("file01", "orvella.exe", 0), ScriptEntry("file02", "notes.txt", 0),
+           ScriptEntry("file03", "hook.bat", 1)},
+          2);
     ASSERT_TRUE(WaitForTheScriptToEnd(40s));
     std::this_thread::sleep_for(1s);
 

@@ -5,10 +5,9 @@
 // any other message is refused loudly rather than signed wrongly.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
+#include "support/FileContents.h"
 #include "update/TestKeys.h"
 
 namespace orvella::test {
@@ -17,15 +16,14 @@ namespace {
 
 const std::string kSigned = ORVELLA_TEST_SIGNATURES;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("missing signature fixture " + path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+std::string ReadFixture(const std::string& path) {
+    if (!std::filesystem::is_regular_file(path)) throw std::runtime_error("missing signature fixture " + path);
+    return ReadAll(path);
 }
 
 TTestKeyPair LoadKeyPair(int which) {
     const std::string base = kSigned + "/key" + std::to_string(which);
-    const std::string text = ReadAll(base + ".pub");
+    const std::string text = ReadFixture(base + ".pub");
     const size_t lineStart = text.find('\n') + 1;
     TTestKeyPair pair;
     pair.PublicKeyLine = text.substr(lineStart, text.find('\n', lineStart) - lineStart);
@@ -41,14 +39,14 @@ const TTestKeyPair& TestKeyPair(int which) {
 }
 
 std::string SignFile(const TTestKeyPair& keys, const std::string& file, bool legacy, const std::string& trustedComment) {
-    return SignBytes(keys, ReadAll(file), legacy, trustedComment);
+    return SignBytes(keys, ReadFixture(file), legacy, trustedComment);
 }
 
 std::string SignBytes(const TTestKeyPair& keys, const std::string& bytes, bool legacy, const std::string& trustedComment) {
-    if (keys.SecretKeyFile != TestKeyPair(0).SecretKeyFile || bytes != ReadAll(kSigned + "/list.ini"))
+    if (keys.SecretKeyFile != TestKeyPair(0).SecretKeyFile || bytes != ReadFixture(kSigned + "/list.ini"))
         throw std::runtime_error("the build signed only list.ini, with key 0");
-    if (trustedComment.empty()) return ReadAll(kSigned + (legacy ? "/list.ini.legacy.minisig" : "/list.ini.minisig"));
-    if (!legacy && trustedComment == ORVELLA_TEST_TRUSTED_COMMENT) return ReadAll(kSigned + "/list.ini.commented.minisig");
+    if (trustedComment.empty()) return ReadFixture(kSigned + (legacy ? "/list.ini.legacy.minisig" : "/list.ini.minisig"));
+    if (!legacy && trustedComment == ORVELLA_TEST_TRUSTED_COMMENT) return ReadFixture(kSigned + "/list.ini.commented.minisig");
     throw std::runtime_error("the build signed list.ini with one trusted comment of its own only");
 }
 
