@@ -191,7 +191,9 @@ TEST_F(TRunFixture, ASourceThatVanishesOrShrinksMidScanEndsAsAFailure) {
         ASSERT_TRUE(w.Outcome);
         EXPECT_EQ(w.Outcome->Failure, c.failure);
         EXPECT_EQ(w.Outcome->SourceEnd, c.endsAt);
-        if (c.endsAt != 0) EXPECT_EQ(w.Outcome->SourceSize, volume.size());
+        if (c.endsAt != 0) {
+            EXPECT_EQ(w.Outcome->SourceSize, volume.size());
+        }
         EXPECT_EQ(FolderContents(), std::vector<std::string>{"1.jpg"});
         EXPECT_LT(device.Reads, 10);
     }
