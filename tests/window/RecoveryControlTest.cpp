@@ -12,6 +12,7 @@
 #include "i18n/TranslateText.h"
 #include "support/FileContents.h"
 #include "support/JpegBuilder.h"
+#include "support/WaitUntil.h"
 
 using namespace orvella;
 using namespace orvella::test;
@@ -197,8 +198,11 @@ TEST_F(RecoveryFixture, ClosingDuringAScanStopsItAndWaitsForItsEnd) {
     form->FolderAnswers = {(dir / "out").string()};
     form->btnRecoverOnClick();
     ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
+    // The worker goes on only once the close has told it to stop.
+    const TRecoveryThread* worker = form->RecoveryThread;
+    ASSERT_NE(worker, nullptr);
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WaitUntil([&] { return worker->Terminated(); }, std::chrono::seconds(10));
         gate = true;
     });
     form->FormDestroy();
