@@ -461,6 +461,18 @@ void TMainWindow::OnWorkerEnded() {
     scanState_ = TScanState::ssIdle;
     RecoveryThread = nullptr;
     Control("btnRecover").SetEnabled(true);
+    ShowScanEnd();
+}
+
+// What is left to say once the worker is gone. A scan that did not finish
+// has no time remaining. A failure found during the scan is told in full in
+// a box: the status line may be too narrow for a path and the system's
+// words. (A source that could not be opened had its box already.)
+void TMainWindow::ShowScanEnd() {
+    if (!lastOutcome_) return;
+    if (!lastOutcome_->Completed()) Control("lblElapsedTime").SetCaption("");
+    if (lastOutcome_->Failed() && !lastOutcome_->SourceUnopened())
+        MessageBox(FailureText(*lastOutcome_), TranslateText("Important notice."), TMessageButtons::mbOK);
 }
 
 void TMainWindow::btnRecoverOnClick() {
@@ -489,6 +501,7 @@ void TMainWindow::tmrElapsedTimeTickerTimer() {
 void TMainWindow::StartTimer() {
     ScanStartTime = Now();
     endingScan_.reset();
+    lastOutcome_.reset();
     Control("tmrElapsedTimeTicker").SetEnabled(true);
 }
 
@@ -514,7 +527,10 @@ void TMainWindow::ShowStatus(const TShownStatus& status) {
     UpdateStatus(status.Text);
 }
 
-void TMainWindow::ScanEnded(const TScanOutcome& outcome) { endingScan_ = outcome; }
+void TMainWindow::ScanEnded(const TScanOutcome& outcome) {
+    endingScan_ = outcome;
+    lastOutcome_ = outcome;
+}
 
 void TMainWindow::UpdateStatus(const std::string& text) { Control("sbMain").SetCaption(TranslateText(text)); }
 

@@ -240,6 +240,9 @@ private:
     bool settingsUnsaved_ = false;  // the last write failed
     // How the scan that is ending ended, until its last status takes it.
     std::optional<TScanOutcome> endingScan_;
+    // How the last scan ended, once it has.
+    std::optional<TScanOutcome> lastOutcome_;
+    void ShowScanEnd();
     // The last status shown, in English and with the outcome it reported,
     // so that a change of language shows it anew. Held by value: showing it
     // again replaces it.

@@ -28,7 +28,7 @@ public:
     using TTestForm::TTestForm;
     // What a call site gets back: true for OK or a chosen file.
     bool Ask(TAsk what) {
-        if (what == TAsk::MessageBox) return MessageBox("Go on?", "Orvella", TMessageButtons::mbOKCancel);
+        if (what == TAsk::MessageBox) return TfrmMain::MessageBox("Go on?", "Orvella", TMessageButtons::mbOKCancel);
         return BrowseForImageFile("Select a disk image file").has_value();
     }
 };

@@ -167,6 +167,8 @@ TEST_F(RecoveryFixture, CancelGivesTheStartRoleAtOnceButNoSecondScanBeforeTheFir
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(C("lblStatus").caption, " Operation aborted. ");
     EXPECT_EQ(C("pbMainProgress").position, 0);
+    EXPECT_EQ(C("lblElapsedTime").caption, "") << "a cancelled scan has no time remaining";
+    EXPECT_TRUE(form->MessageBoxes.empty());
     EXPECT_TRUE(C("btnRecover").enabled);
     EXPECT_FALSE(fs::exists(dir / "out" / "1.jpg"));
 }
@@ -188,6 +190,30 @@ TEST_F(RecoveryFixture, AnUnreadableDriveIsReportedInABoxOnTheWindowsThread) {
     EXPECT_EQ(C("lblStatus").caption.rfind(" Recovery failed: Please check the disk. The drive can't be read! (", 0),
               0u)
         << C("lblStatus").caption;
+}
+
+// A failure during the scan is told in full in a box, and shortly in the
+// status line; a scan that did not finish shows no time remaining.
+TEST_F(RecoveryFixture, AFailureDuringTheScanIsToldInABoxAndLeavesNoTimeRemaining) {
+    std::atomic<bool> gate{false};
+    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
+        return std::make_unique<TGatedWorker>(window, gate, std::move(request));
+    };
+    form->FolderAnswers = {(dir / "out").string()};
+    form->btnRecoverOnClick();
+    ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
+    fs::remove_all(dir / "out");  // taken away under the open scan: no picture can be made in it
+    gate = true;
+    ASSERT_TRUE(WaitForEnd());
+
+    const std::string reason = "The picture \"" + (dir / "out").string() + "/1.jpg\" cannot be saved: ";
+    ASSERT_EQ(form->MessageBoxes.size(), 1u);
+    EXPECT_EQ(form->MessageBoxes[0].Text.rfind(reason, 0), 0u) << form->MessageBoxes[0].Text;
+    EXPECT_EQ(form->MessageBoxes[0].Caption, "Important notice.");
+    EXPECT_EQ(C("lblStatus").caption.rfind(" Recovery failed: " + reason, 0), 0u) << C("lblStatus").caption;
+    EXPECT_EQ(C("lblElapsedTime").caption, "");
+    EXPECT_EQ(C("btnRecover").caption, "Find my Pictures");
+    EXPECT_TRUE(C("btnRecover").enabled);
 }
 
 TEST_F(RecoveryFixture, ClosingDuringAScanStopsItAndWaitsForItsEnd) {
