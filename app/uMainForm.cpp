@@ -134,7 +134,14 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TfrmMain::closeEvent(QCloseEvent* event) { event->accept(); }
+// A stop signal ends the program without a question; the user's close asks
+// first during a scan.
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (StopSignalReceived() || FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
 
 // ---------------------------------------------------------------- language selector
 

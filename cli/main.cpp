@@ -95,6 +95,10 @@ int ReportOutcome(const TScanOutcome& outcome) {
     else
         std::printf("%s\n", TranslateText(status).c_str());
     std::printf("%s: %d\n", TranslateText("Pictures restored").c_str(), outcome.PicturesSaved);
+    // Only a filter passes pictures over; without one the line would always say 0.
+    if (outcome.PicturesPassedOver != 0)
+        std::printf("%s: %d\n", TranslateText("Pictures passed over by the filters").c_str(),
+                    outcome.PicturesPassedOver);
     return ExitStatusOf(outcome);
 }
 

@@ -118,7 +118,10 @@ void TPictureSaver::HandlePicture(TMemoryStream& picture) {
         subfolder = exif_.DateTimeOriginal().AsText(DateFolderFormat(sortMode_));
     }
     exif_.Clear(true);
-    if (!keep) return;
+    if (!keep) {
+        ++passedOver_;
+        return;
+    }
     if (sortMode_ != TSortMode::smNone && subfolder.empty()) subfolder = kUnknownDateFolder;
     Save(picture, subfolder);
 }

@@ -24,8 +24,11 @@ public:
     // the output folder as it was judged and opened, and its date folders;
     // without one (or with one that is not open) targetFolder is made and
     // opened at the first picture. openedFolder must outlive the saver.
-    TPictureSaver(std::string targetFolder, TSourceFilter sourceFilter, TSortMode sortMode, std::atomic<int32_t>& restoredCount,
-                  const TFolderHandle* openedFolder = nullptr);
+    TPictureSaver(std::string targetFolder, TSourceFilter sourceFilter, TSortMode sortMode,
+                  std::atomic<int32_t>& restoredCount, const TFolderHandle* openedFolder = nullptr);
+
+    // Complete pictures the source filter did not keep.
+    int32_t PassedOver() const { return passedOver_; }
 
     // Called with a complete picture; saves it or passes it over. A picture
     // that cannot be saved ends the scan with EScanFailure.
@@ -58,6 +61,7 @@ private:
     TFolderHandle dateFolder_;
     std::set<std::string> numberedFolders_;  // folders whose existing numbers were looked at
     uint64_t nextFileNumber_ = 1;            // runs on across folders; not the count shown
+    int32_t passedOver_ = 0;
 };
 
 }  // namespace orvella

@@ -56,6 +56,12 @@ void TRecoveryThread::ScanVolume() {
     TJpegCarver carver(Scan, pictureStream, AbortRequested,
                        [&saver](TMemoryStream& picture) { saver.HandlePicture(picture); });
     carver.MaxPictureSize = request_.MaxPictureSize;
+    // Counted as the scan goes, so that a scan that fails still tells them.
+    struct TCountPassedOver {
+        const TPictureSaver& saver;
+        int32_t& count;
+        ~TCountPassedOver() { count = saver.PassedOver(); }
+    } passedOver{saver, passedOver_};
     carver.Run();
 }
 
@@ -101,6 +107,7 @@ void TRecoveryThread::RunEndSteps() {
     Scan.StopReading();  // before the volume closes below
     outcome_.UnreadableSectors = Scan.UnreadableSectors();
     outcome_.PicturesSaved = RestoredCount.load();
+    outcome_.PicturesPassedOver = passedOver_;
     // An error that ended the scan is a failure, never "completed"; the
     // pictures saved so far stay where they are.
     if (!outcome_.Failed() && AbortRequested) outcome_.End = TScanEnd::seCancelled;

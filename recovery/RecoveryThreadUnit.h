@@ -63,6 +63,7 @@ private:
     IRecoveryWindow& window_;
     TScanRequest request_;
     TScanOutcome outcome_;
+    int32_t passedOver_ = 0;
     std::string StatusText;
     uint8_t OpenResult = 0;
     TScanWindow Scan;

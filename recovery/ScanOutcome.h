@@ -45,6 +45,7 @@ struct TScanOutcome {
     uint64_t SourceEnd = 0;   // sfSourceShorter: the byte the source ends at now
     uint64_t SourceSize = 0;  // sfSourceShorter: its size when the scan began
     int32_t PicturesSaved = 0;
+    int32_t PicturesPassedOver = 0;  // complete, but not of the kinds asked for
     uint64_t UnreadableSectors = 0;  // read as zeros
 
     bool Completed() const { return End == TScanEnd::seCompleted; }

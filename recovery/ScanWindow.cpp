@@ -24,12 +24,12 @@ void TScanWindow::SetUp(IRawDevice& device, const DISK_GEOMETRY& g, int32_t chun
                         const std::atomic<bool>* abortRequested) {
     StopReading();  // the buffers are made anew below
     stopped_ = false;
-    if (g.BytesPerSector == 0) throw EScanFailure({.Failure = TScanFailure::sfZeroSectorSize});
+    if (g.BytesPerSector == 0) throw EScanFailure::OfSystem(TScanFailure::sfZeroSectorSize, 0);
     VolumeSize = static_cast<uint64_t>(g.Cylinders) * g.TracksPerCylinder * g.SectorsPerTrack * g.BytesPerSector;
-    if (VolumeSize == 0) throw EScanFailure({.Failure = TScanFailure::sfZeroSize});
+    if (VolumeSize == 0) throw EScanFailure::OfSystem(TScanFailure::sfZeroSize, 0);
     ChunkSize = static_cast<int32_t>((kChunkTarget / g.BytesPerSector) * g.BytesPerSector);
     if (chunkSizeOverride > 0) ChunkSize = chunkSizeOverride;
-    if (ChunkSize < kSmallestChunk) throw EScanFailure({.Failure = TScanFailure::sfSectorSizeTooLarge});
+    if (ChunkSize < kSmallestChunk) throw EScanFailure::OfSystem(TScanFailure::sfSectorSizeTooLarge, 0);
     ChunkPercent = 100.0L / (static_cast<long double>(VolumeSize) / static_cast<long double>(ChunkSize));
 
     // The stitch buffer only ever receives one request's bytes.

@@ -406,6 +406,7 @@ LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_CLOSE:
             if (!closed_) {
+                if (!FormCloseQuery()) return 0;  // the user chose to let the scan go on
                 closed_ = true;
                 FormDestroy();
             }

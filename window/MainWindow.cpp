@@ -448,7 +448,19 @@ void TMainWindow::StartRecovery(const TDriveEntry& drive, TOutputFolder folder) 
     Control("pnl2").SetVisible(true);
 }
 
+bool TMainWindow::AskToStopTheScan() {
+    return MessageBox(TranslateText("Stop the search? Pictures found so far are kept."),
+                      TranslateText("Important notice."), TMessageButtons::mbOKCancel);
+}
+
+bool TMainWindow::FormCloseQuery() {
+    if (closingOnItsOwn_ || scanState_ != TScanState::ssScanning) return true;
+    return AskToStopTheScan();
+}
+
 void TMainWindow::btnCancelClick() {
+    // The scan may have ended while the question was up.
+    if (!AskToStopTheScan() || scanState_ != TScanState::ssScanning) return;
     ResetRecoverButton();
     // The start role shows at once, but a new scan waits for this one's end.
     Control("btnRecover").SetEnabled(false);

@@ -86,7 +86,12 @@ public:
     // The click on btnRecover, handled by its current role.
     void btnRecoverOnClick();
     void btnRecoverClick();
+    // The click on the cancel role: asks first, a click is soon made.
     void btnCancelClick();
+    // The user closes the window: answers whether it may close. During a
+    // scan it asks first; a close the program itself started (a stop
+    // signal, an update) is never asked about.
+    bool FormCloseQuery();
     void chkShutdownClick();
     void tmrElapsedTimeTickerTimer();
 
@@ -102,7 +107,10 @@ public:
     void UpdateStatus(const std::string& text) override;
     void SetUpdateProgress(int position) override;
     // Ends the message loop; the window then closes as at any close.
-    void TerminateApp() override { Quit(); }
+    void TerminateApp() override {
+        closingOnItsOwn_ = true;
+        Quit();
+    }
     // From the start of a scan until its worker has ended, a cancelled one too.
     bool ScanRunning() override { return RecoveryRunning || scanState_ != TScanState::ssIdle; }
 
@@ -240,6 +248,8 @@ private:
     bool settingsUnsaved_ = false;  // the last write failed
     // How the scan that is ending ended, until its last status takes it.
     std::optional<TScanOutcome> endingScan_;
+    bool closingOnItsOwn_ = false;
+    bool AskToStopTheScan();
     // How the last scan ended, once it has.
     std::optional<TScanOutcome> lastOutcome_;
     void ShowScanEnd();

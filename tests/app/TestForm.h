@@ -38,12 +38,13 @@ protected:
         TfrmMain::Quit();
     }
     std::optional<std::string> BrowseForFolder(const std::string&) override { return FolderAnswer; }
-    // No box may wait for a click in a test: each is recorded and answered OK.
+    // No box may wait for a click in a test: each is recorded and answered.
     bool MessageBox(const std::string& text, const std::string&, TMessageButtons) override {
         Messages.push_back(text);
-        return true;
+        return MessageBoxAnswer;
     }
     std::vector<std::string> Messages;
+    bool MessageBoxAnswer = false;  // true: OK
     // The window's own file, where the test program would read its own.
     TApFileVersionInformation ReadOwnVersion() const override {
         return ReadVersionInformation(std::string(ORVELLA_BUILD_DIR) + "/orvella", {"Last Compile"});

@@ -82,7 +82,7 @@ TEST_F(CliRun, OnlyAndSortFilterAndFileTheCardsPictures) {
     const fs::path out = dir / "sorted";
     const TProgramResult r = RunProgram({kCli, "--only=camera", "--sort=month", image, out.string()});
     EXPECT_EQ(r.ExitStatus, 0) << r.Stderr;
-    EXPECT_EQ(Text(r.Stdout), "Recovery completed\nPictures restored: 2\n");
+    EXPECT_EQ(Text(r.Stdout), "Recovery completed\nPictures restored: 2\nPictures passed over by the filters: 3\n");
     EXPECT_EQ(FileBytes(out / "2014-05" / "1.jpg"), camera);
     EXPECT_TRUE(fs::exists(out / "Unknown Date" / "2.jpg"));
 

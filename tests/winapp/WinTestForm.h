@@ -54,8 +54,9 @@ protected:
     std::optional<std::string> BrowseForFolder(const std::string&) override { return FolderAnswer; }
     bool MessageBox(const std::string& text, const std::string&, TMessageButtons) override {
         Messages.push_back(text);
-        return false;
+        return MessageBoxAnswer;
     }
+    bool MessageBoxAnswer = false;  // true: OK
     void ShowError(const std::string& text) override { Errors.push_back(text); }
     std::unique_ptr<TRecoveryThread> CreateRecoveryThread(TScanRequest request) override {
         request.OpenFolderWhenDone = false;

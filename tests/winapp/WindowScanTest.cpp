@@ -132,7 +132,10 @@ TEST_F(WinWindowScan, CancelStopsTheScanAndGivesTheButtonBack) {
     form.Click("btnRecover");
     ASSERT_EQ(form.Control("btnRecover").Caption(), "Cancel");
     // The worker's start report waits for this thread, so the cancel comes first.
+    form.MessageBoxAnswer = true;  // yes, stop the search
     form.Click("btnRecover");
+    ASSERT_EQ(form.Messages.size(), 1u);
+    EXPECT_EQ(form.Messages[0], "Stop the search? Pictures found so far are kept.");
     EXPECT_EQ(form.Control("btnRecover").Caption(), "Find my Pictures");
     EXPECT_EQ(form.Control("lblStatus").Caption(), " Aborting recovery operation... ");
     ASSERT_TRUE(PumpUntil([&] { return !form.WorkerAlive(); }));

@@ -168,7 +168,8 @@ TEST_F(RecoveryFixture, CancelGivesTheStartRoleAtOnceButNoSecondScanBeforeTheFir
     EXPECT_EQ(C("lblStatus").caption, " Operation aborted. ");
     EXPECT_EQ(C("pbMainProgress").position, 0);
     EXPECT_EQ(C("lblElapsedTime").caption, "") << "a cancelled scan has no time remaining";
-    EXPECT_TRUE(form->MessageBoxes.empty());
+    ASSERT_EQ(form->MessageBoxes.size(), 1u) << "the question before the cancel, and nothing after it";
+    EXPECT_EQ(form->MessageBoxes[0].Text, "Stop the search? Pictures found so far are kept.");
     EXPECT_TRUE(C("btnRecover").enabled);
     EXPECT_FALSE(fs::exists(dir / "out" / "1.jpg"));
 }
@@ -190,6 +191,39 @@ TEST_F(RecoveryFixture, AnUnreadableDriveIsReportedInABoxOnTheWindowsThread) {
     EXPECT_EQ(C("lblStatus").caption.rfind(" Recovery failed: Please check the disk. The drive can't be read! (", 0),
               0u)
         << C("lblStatus").caption;
+}
+
+// Cancel and the close ask first: a click on the wrong button must not cost
+// the rest of a long scan. A close the program starts itself asks nothing.
+TEST_F(RecoveryFixture, StoppingAScanByHandAsksFirst) {
+    std::atomic<bool> gate{false};
+    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
+        return std::make_unique<TGatedWorker>(window, gate, std::move(request));
+    };
+    EXPECT_TRUE(form->FormCloseQuery()) << "nothing to lose before a scan";
+    form->FolderAnswers = {(dir / "out").string()};
+    form->btnRecoverOnClick();
+    ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
+
+    form->MessageBoxAnswers = {false, false};
+    form->btnRecoverOnClick();
+    EXPECT_FALSE(form->FormCloseQuery());
+    ASSERT_EQ(form->MessageBoxes.size(), 2u);
+    EXPECT_EQ(form->MessageBoxes[1].Text, "Stop the search? Pictures found so far are kept.");
+    EXPECT_EQ(form->MessageBoxes[1].Buttons, TMessageButtons::mbOKCancel);
+    EXPECT_EQ(C("btnRecover").caption, "Cancel") << "the scan goes on";
+    EXPECT_FALSE(form->RecoveryThread->AbortRequested.load());
+
+    form->TerminateApp();  // an update's restart
+    EXPECT_TRUE(form->FormCloseQuery());
+    EXPECT_EQ(form->MessageBoxes.size(), 2u);
+
+    form->MessageBoxAnswers = {true};
+    form->btnRecoverOnClick();
+    EXPECT_EQ(C("btnRecover").caption, "Find my Pictures");
+    gate = true;
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(C("lblStatus").caption, " Operation aborted. ");
 }
 
 // A failure during the scan is told in full in a box, and shortly in the
