@@ -39,6 +39,8 @@ struct TDecodeState {
     bool Decoding;       // the frame was accepted; a fault now ends the check
     bool Refused;        // a limit turned the frame down
     bool Faulted;        // a fault was recorded (the first one counts)
+    bool FaultIsError;   // ... and it was an error, not a warning
+    uint64_t ScanData;   // where the first scan's entropy-coded data starts
     bool Completed;
     uint64_t FaultOffset;
     uint32_t FaultRow;
@@ -108,6 +110,7 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
     TDecodeState& s = *StateOf(cinfo);
     char text[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, text);
+    if (!s.Faulted) s.FaultIsError = true;
     RecordFault(s, text);
     std::longjmp(s.Jump, 1);
 }
@@ -202,6 +205,7 @@ void RunDecoder(TDecodeState* s) {
 
     jpeg_read_header(cinfo, TRUE);
     s->HeaderRead = true;
+    s->ScanData = Consumed(*s);
     if (s->Faulted || Refuse(*s)) return;
 
     // At 1/8 scale each block comes out as its DC value alone: the entropy
@@ -230,6 +234,9 @@ TDecodeCheck Outcome(const TDecodeState& s) {
     }
     check.Reason = s.Message;
     if (!s.HeaderRead || s.Refused) return check;
+    // An error before the first scan's data was touched is one of the
+    // frame's set-up (a table missing, a component the scan does not know).
+    if (s.FaultIsError && s.FaultOffset <= s.ScanData) return check;
     check.Result = TDecodeResult::drDamaged;
     if (s.Faulted) {
         check.BreakOffset = s.FaultOffset;
