@@ -35,10 +35,14 @@ struct TDecodeLimits {
 struct TDecodeCheck {
     TDecodeResult Result = TDecodeResult::drNotDecodable;
     // The byte of the picture where the decoder found the fault: the number of
-    // bytes it had taken in when it did. The fault itself lies at most
-    // kBreakOffsetLag bytes before it (what the entropy decoder reads ahead),
-    // or earlier still when corrupt bits happened to decode as valid codes.
-    // Never past the picture's size. For a complete picture: the byte just
+    // bytes it had taken in when it did. Exact where the data ends (a cut).
+    // Otherwise the damage began before it: at least a byte, at most
+    // kBreakOffsetLag bytes before when the first corrupt bytes were invalid
+    // at once (a marker in the middle of the data), and often far before,
+    // since corrupt bits mostly decode as valid codes until a restart marker
+    // or the end marker is not where the decoded rows put it. With restart
+    // markers that is within the next interval; without, usually at the end
+    // of the data. Never past the picture's size. For a complete picture: the byte just
     // past its end-of-image marker.
     uint64_t BreakOffset = 0;
     // The MCU row being decoded when the data broke (0-based; in a picture of
