@@ -11,6 +11,13 @@
 #include "recovery/ScanWindow.h"
 #include "support/JpegBuilder.h"
 #include "support/MemoryDevice.h"
+#ifdef ORVELLA_DECODE_CHECK
+#include <filesystem>
+
+#include "recovery/DecodeCheck.h"
+#include "support/EncodedJpeg.h"
+#include "support/FileContents.h"
+#endif
 
 using namespace orvella;
 using namespace orvella::test;
@@ -65,4 +72,38 @@ void BM_CarveJpegData(benchmark::State& state) { Carve(state, PictureVolume()); 
 
 BENCHMARK(BM_CarveRandomData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CarveJpegData)->Unit(benchmark::kMillisecond);
+
+// The decode check of one carved picture: camera pictures of a few hundred
+// kilobytes and larger ones encoded here, whole; its speed in MB/s of picture.
+#ifdef ORVELLA_DECODE_CHECK
+namespace {
+
+TBytes BenchPicture(int which) {
+    switch (which) {
+    case 0: return ReadBytes(std::filesystem::path(ORVELLA_TEST_DATA) / "card" / "nikon-coolpix-gps.jpg");
+    case 1: return ReadBytes(std::filesystem::path(ORVELLA_TEST_DATA) / "card" / "canon-ixus.jpg");
+    case 2: return EncodeJpeg({.Width = 3000, .Height = 2000});
+    case 3: return EncodeJpeg({.Width = 3000, .Height = 2000, .RestartRows = 1});
+    default: return EncodeJpeg({.Width = 3000, .Height = 2000, .Progressive = true});
+    }
+}
+
+void BM_DecodeCheck(benchmark::State& state) {
+    static const char* const kNames[] = {"nikon 160K", "canon 125K", "3000x2000", "3000x2000 restarts",
+                                         "3000x2000 progressive"};
+    const TBytes picture = BenchPicture(static_cast<int>(state.range(0)));
+    state.SetLabel(kNames[state.range(0)]);
+    for (auto _ : state) {
+        const TDecodeCheck check = CheckPictureDecodes(picture.data(), picture.size());
+        if (check.Result != TDecodeResult::drComplete) state.SkipWithError(check.Reason.c_str());
+        benchmark::DoNotOptimize(check.BreakOffset);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * picture.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_DecodeCheck)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+#endif
+
 BENCHMARK_MAIN();
