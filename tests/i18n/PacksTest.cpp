@@ -144,6 +144,7 @@ TEST(Packs, TheEnglishPackHoldsTheProgramsTexts) {
     EXPECT_EQ(english.ReadSectionValues("captions"),
               (TPairs{{"Label13", "Get lost pictures back."},
                       {"TabSheet5", "About"},
+                      {"Label8", "Orvella only reads the drive it scans and never writes to it."},
                       {"btnShowChangelog", "Show changelog"},
                       {"TabSheet2", "Settings"},
                       {"GroupBox2", "General settings"},
