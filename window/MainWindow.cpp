@@ -299,16 +299,19 @@ void TMainWindow::FillDriveCombo(IControl&, const std::vector<TDriveEntry>& driv
     std::vector<TDriveEntry> lettered = drives;
     for (const TDriveEntry& drive : drives) driveItems_.push_back({drive, false});
     // Image files named on the command line follow the drives with the next
-    // letters; one that cannot be examined was reported at start and is left out.
+    // letters; one that cannot be examined was reported at start and is left
+    // out. The first one named is what the user came to scan: it is selected.
+    std::optional<int> firstImage;
     for (const std::string& path : imageFiles_) {
         try {
             lettered.push_back(ImageFileEntry(path, NextFreeLetter(lettered)));
+            if (!firstImage) firstImage = static_cast<int>(driveItems_.size());
             driveItems_.push_back({lettered.back(), false});
         } catch (const EOSError&) {
         }
     }
     driveItems_.push_back({{}, true});
-    ShowDriveItems(driveItems_.size() > 1 ? 0 : -1);
+    ShowDriveItems(firstImage ? *firstImage : drives.empty() ? -1 : 0);
 }
 
 void TMainWindow::ShowDriveItems(int selected) {

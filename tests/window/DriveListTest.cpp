@@ -80,9 +80,9 @@ TEST_F(DriveListFixture, ImagesFollowTheDrivesAndTheLastItemPicksAFile) {
                                                      TMainWindow::kImageFileItem}));
     EXPECT_EQ(combo.icons, (std::vector<std::string>{"drive-harddisk", "drive-removable-media-usb",
                                                      "application-x-raw-disk-image", "document-open"}));
-    EXPECT_EQ(combo.itemIndex, 0);
+    EXPECT_EQ(combo.itemIndex, 2) << "the image named on the command line is what the user came to scan";
     EXPECT_TRUE(form.Fake("btnRecover").enabled);
-    EXPECT_EQ(form.SelectedDrive()->DevicePath, "/dev/sda");
+    EXPECT_EQ(form.SelectedDrive()->DevicePath, image);
 
     // The user picks the last item: a new image is added before it and selected.
     const std::string second = MakeFile("second.dd", 1000);
