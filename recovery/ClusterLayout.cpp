@@ -430,7 +430,7 @@ TClusterLayouts FindClusterLayouts(const TSourceReader& read, uint64_t sourceSiz
 }
 
 TClusterLayouts FindClusterLayouts(IRawDevice& device, uint64_t sourceSize) {
-    const uint32_t sectorSize = device.SectorSize();
+    const uint32_t sectorSize = IsSectorSize(device.SectorSize()) ? device.SectorSize() : 512;
     // A disk read directly takes whole sectors only: read the sectors around
     // the bytes asked for and hand over the bytes.
     const TSourceReader read = [&device, sectorSize](uint64_t offset, uint8_t* buffer, size_t length) -> size_t {
