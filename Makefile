@@ -18,8 +18,15 @@ build: setup
 demo: build
 	scripts/demo.sh
 
+# The tests, then all of them again built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a folder of their own: a lifetime fault fails
+# a test instead of passing by luck.
+ASANBUILD := build-asan
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(ASANBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_SANITIZE=ON
+	cmake --build $(ASANBUILD) -j $(JOBS)
+	cd $(ASANBUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The Windows program, cross-built with mingw-w64 into build-windows/.
 WINBUILD := build-windows
