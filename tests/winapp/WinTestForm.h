@@ -34,6 +34,8 @@ public:
         SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
                      reinterpret_cast<LPARAM>(control));
     }
+    bool MessageBoxAnswer = false;  // every box's answer; true: OK
+
     // A click as the mouse gives it.
     static void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
     void Click(const std::string& name) { Click(ControlHandle(name)); }
@@ -56,7 +58,6 @@ protected:
         Messages.push_back(text);
         return MessageBoxAnswer;
     }
-    bool MessageBoxAnswer = false;  // true: OK
     void ShowError(const std::string& text) override { Errors.push_back(text); }
     std::unique_ptr<TRecoveryThread> CreateRecoveryThread(TScanRequest request) override {
         request.OpenFolderWhenDone = false;
