@@ -74,7 +74,7 @@ void TJpegCarver::GiveBackDroppedBytes() {
 bool TJpegCarver::FindNextStart() {
     while (Running()) {
         const int32_t limit = w_.CurrentDataLimit();
-        if (w_.ScanPos < w_.ChunkSize && w_.ScanPos + kStartTestLength <= limit) {
+        if (w_.ScanPos < w_.BufferSize && w_.ScanPos + kStartTestLength <= limit) {
             // Every start whose test bytes lie in this buffer, found in bulk.
             const uint8_t* base = w_.CurrentBufferData();
             const size_t lastStart = static_cast<size_t>(limit - kStartTestLength);
@@ -89,7 +89,7 @@ bool TJpegCarver::FindNextStart() {
             w_.ScanPos = limit - kStartTestLength + 1;
             if (abortRequested_.load(std::memory_order_relaxed)) return false;
         }
-        // Near a chunk border or the end of the data: one position at a time.
+        // Near a buffer border or the end of the data: one position at a time.
         const uint8_t* bytes = w_.PeekBytes(kStartTestLength);
         if (bytes == nullptr) return false;
         if (IsPictureStart(bytes)) return true;
@@ -161,7 +161,7 @@ TJpegCarver::TOutcome TJpegCarver::CopyEntropyCodedData() {
 bool TJpegCarver::CopyEntropyInBuffer(TOutcome& outcome) {
     const int32_t limit = w_.CurrentDataLimit();
     const int32_t q = w_.ScanPos;
-    if (q >= w_.ChunkSize || q + 2 > limit) return false;
+    if (q >= w_.BufferSize || q + 2 > limit) return false;
 
     const uint8_t* base = w_.CurrentBufferData();
     const int32_t lastStep = limit - 2;  // a step needs its two bytes in the buffer
@@ -204,7 +204,7 @@ bool TJpegCarver::CopyEntropyInBuffer(TOutcome& outcome) {
 }
 
 // One byte of entropy-coded data, the literal way, for positions near a
-// chunk border or the end of the data.
+// buffer border or the end of the data.
 TJpegCarver::TOutcome TJpegCarver::EntropyStep() {
     const uint8_t* pair = w_.PeekBytes(2);
     if (pair == nullptr) return TOutcome::Ended;
