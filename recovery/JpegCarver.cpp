@@ -24,9 +24,12 @@ bool IsStandaloneMarker(uint8_t m) { return m < 0x02 || (m >= 0xD0 && m <= 0xD9)
 // (reserved) and CC (arithmetic conditioning) share the range but are not.
 bool IsFrameHeader(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
-// After a very large picture the stream's buffer is handed back, so that one
-// 60 MB photo does not keep 60 MB for the rest of the scan.
-constexpr size_t kKeptStreamCapacity = 16 * 1048576;
+// The stream keeps its buffer from picture to picture: a fresh one costs a
+// page fault every 4 KiB of the next picture, and cards of 45-100 megapixel
+// cameras hold one large picture after another. It keeps as much as a picture
+// of the default limit makes it grow to (by half of what it has, each time);
+// after a larger one, allowed by a higher limit, the buffer is handed back.
+constexpr size_t kKeptStreamCapacity = TJpegCarver::kMaxPictureSize + TJpegCarver::kMaxPictureSize / 2;
 
 }  // namespace
 
