@@ -4,7 +4,7 @@
 // straddle two buffers.
 //
 // The volume is read in buffers of 2 MiB into a small ring that a thread of
-// its own keeps filled a couple of buffers ahead of the scan (see
+// its own keeps filled several buffers ahead of the scan (see
 // TScanWindowRing). ScanPos counts from the start of the current buffer and
 // may run past its end, into the next one, until the window is rebased (at the
 // first request made more than 50 bytes past it).

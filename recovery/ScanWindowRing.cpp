@@ -6,6 +6,7 @@ namespace orvella {
 
 static_assert(TScanWindowRing::kReadAhead + 1 < TScanWindowRing::kSlots,
               "the current buffer, the next one and the reads ahead each need a slot of their own");
+static_assert(TScanWindowRing::kBatch <= TScanWindowRing::kReadAhead, "a batch is read ahead of the current buffer");
 
 TScanWindowRing::~TScanWindowRing() { Stop(); }
 
@@ -22,6 +23,9 @@ void TScanWindowRing::Start(IRawDevice& device, uint64_t volumeSize, uint32_t bu
     keep_ = kNone;
     wanted_ = kNone;
     nextRead_ = 0;
+    lastRead_ = kNone;
+    scanWaitsFor_ = kNone;
+    threadWaits_ = false;
     failed_ = false;
     stopping_ = false;
     UpdateReadLimit();
@@ -39,13 +43,15 @@ void TScanWindowRing::Stop() {
 }
 
 void TScanWindowRing::MoveTo(uint64_t current, uint64_t keep) {
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         current_ = current;
         keep_ = keep;
         UpdateReadLimit();
+        wake = threadWaits_ && ThreadMayGoOn();
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
 }
 
 TScanWindowRing::TBuffer TScanWindowRing::Take(uint64_t n) {
@@ -63,7 +69,11 @@ TScanWindowRing::TBuffer TScanWindowRing::Take(uint64_t n) {
             Read(n, slot);
         }
     }
-    readDone_.wait(lock, [&] { return slot.Buffer == n && slot.Ready; });
+    if (!ReadEnded(n)) {
+        scanWaitsFor_ = n;
+        readDone_.wait(lock, [&] { return ScanMayGoOn(); });
+        scanWaitsFor_ = kNone;
+    }
     if (wanted_ == n) {
         wanted_ = kNone;
         UpdateReadLimit();
@@ -74,6 +84,26 @@ TScanWindowRing::TBuffer TScanWindowRing::Take(uint64_t n) {
         std::rethrow_exception(error);
     }
     return TBuffer{SlotData(n), slot.UnreadableSectors};
+}
+
+bool TScanWindowRing::ReadEnded(uint64_t n) const {
+    const TSlot& slot = slots_[n % kSlots];
+    return slot.Buffer == n && slot.Ready;
+}
+
+// The buffer the scan waits for is there, and a few after it too unless the
+// thread reads no further for now.
+bool TScanWindowRing::ScanMayGoOn() const {
+    if (scanWaitsFor_ == kNone || !ReadEnded(scanWaitsFor_)) return false;
+    return threadWaits_ || (lastRead_ != kNone && lastRead_ >= scanWaitsFor_ + kBatch - 1);
+}
+
+// There is room for a few reads, or for all that are left, or the scan waits.
+bool TScanWindowRing::ThreadMayGoOn() {
+    if (!NextReadDue()) return false;
+    if (wanted_ != kNone) return true;
+    const uint64_t room = readLimit_ - nextRead_ + 1;
+    return room >= kBatch || readLimit_ + 1 >= bufferCount_;
 }
 
 // Reading buffer p overwrites buffer p - kSlots, so the reads stop short of
@@ -104,7 +134,12 @@ bool TScanWindowRing::NextReadDue() {
 void TScanWindowRing::ReadAhead() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || NextReadDue(); });
+        if (!stopping_ && !NextReadDue()) {
+            threadWaits_ = true;
+            if (ScanMayGoOn()) readDone_.notify_one();
+            wake_.wait(lock, [this] { return stopping_ || ThreadMayGoOn(); });
+            threadWaits_ = false;
+        }
         if (stopping_) return;
         const uint64_t n = nextRead_++;
         TSlot& slot = slots_[n % kSlots];
@@ -117,8 +152,9 @@ void TScanWindowRing::ReadAhead() {
         slot.Error = result.Error;
         slot.UnreadableSectors = result.UnreadableSectors;
         slot.Ready = true;
+        lastRead_ = n;
         if (slot.Error) failed_ = true;
-        readDone_.notify_one();
+        if (ScanMayGoOn()) readDone_.notify_one();
     }
 }
 

@@ -1,12 +1,18 @@
 #pragma once
-// The reading side of the scan window: a ring of a few buffers that a thread
-// of its own fills with consecutive buffers of the volume, a couple ahead of
-// the one the scan is in, so that reading and searching overlap.
+// The reading side of the scan window: a ring of buffers that a thread of its
+// own fills with consecutive buffers of the volume, several ahead of the one
+// the scan is in, so that reading and searching overlap.
 //
-// The ring is small on purpose. A buffer is searched while the bytes its read
-// put there are still in the processor's cache; buffers of tens of megabytes
-// sent every byte out to memory after the read and back in for the search,
-// and that cost more than the search itself.
+// The buffers are small on purpose. A buffer is searched while the bytes its
+// read put there are still in the processor's cache; buffers of tens of
+// megabytes sent every byte out to memory after the read and back in for the
+// search, and that cost more than the search itself.
+//
+// Neither side wakes the other for every buffer: the scan, once it has to
+// wait, sleeps until a few buffers are there (or no more are coming), and the
+// thread, once the ring is full, sleeps until there is room for a few. A wake
+// costs little on an idle machine, but on a busy one the woken thread may
+// wait for a processor each time.
 //
 // Buffer n of the volume (its bytes from n * buffer size on) always goes into
 // slot n % kSlots, so a slot says by itself which buffer it holds. A buffer
@@ -15,9 +21,9 @@
 // searched again from its start): the read ahead then stops short of their
 // slots for as long as the ring has room for them.
 //
-// While the thread runs, only it reads the volume. A read's byte count, its
-// error and the unreadable sectors counted up to it wait in the slot until the
-// scan takes the buffer.
+// While the thread runs, only it reads the volume. A read's error and the
+// unreadable sectors counted up to it wait in the slot until the scan takes
+// the buffer.
 
 #include <atomic>
 #include <condition_variable>
@@ -34,8 +40,9 @@ namespace orvella {
 
 class TScanWindowRing {
 public:
-    static constexpr int32_t kSlots = 4;
-    static constexpr uint64_t kReadAhead = 2;  // buffers read beyond the scan's current one
+    static constexpr int32_t kSlots = 8;
+    static constexpr uint64_t kReadAhead = 6;  // buffers read beyond the scan's current one
+    static constexpr uint64_t kBatch = 3;      // buffers a wake lets the other side go on for
     static constexpr uint64_t kNone = UINT64_MAX;
 
     struct TBuffer {
@@ -76,6 +83,9 @@ private:
     void Read(uint64_t n, TSlot& slot);
     void UpdateReadLimit();
     bool Holds(uint64_t n) const;
+    bool ReadEnded(uint64_t n) const;
+    bool ScanMayGoOn() const;
+    bool ThreadMayGoOn();
     uint8_t* SlotData(uint64_t n) const { return memory_.get() + static_cast<size_t>(n % kSlots) * bufferSize_; }
     bool AbortRequested() const { return abortRequested_ && abortRequested_->load(std::memory_order_relaxed); }
 
@@ -94,6 +104,9 @@ private:
     uint64_t wanted_ = kNone;    // a buffer the scan waits for, read even when nothing else is
     uint64_t nextRead_ = 0;
     uint64_t readLimit_ = 0;     // the last buffer that may be read now
+    uint64_t lastRead_ = kNone;  // the buffer whose read ended last
+    uint64_t scanWaitsFor_ = kNone;
+    bool threadWaits_ = false;   // no read is due
     bool failed_ = false;        // a read failed: no reading ahead until the scan asks again
     bool stopping_ = false;
     std::thread thread_;

@@ -249,12 +249,13 @@ TEST(OpenRawVolume, ResultCodesForMissingEmptyAndOrdinaryImages) {
 // The ring holds a few buffers: going back to one of them reads nothing, going
 // back further reads again, and neither adds progress.
 TEST(ScanWindow, RepositionServesBuffersTheRingHoldsAndReadsOthersAgain) {
-    TWindowFixture f(12 * C);
+    constexpr int32_t kRing = TScanWindowRing::kSlots;
+    TWindowFixture f((kRing + 4) * C);
     f.window.HoldFrom(C - 10);  // a picture starts before the border: its buffer is kept
     EXPECT_EQ(f.Peek(C + 60, 4), f.Expected(C + 60, 4));  // rebased: the second buffer is current
     ASSERT_EQ(f.window.BufferBase, static_cast<uint64_t>(C));
     EXPECT_EQ(f.Peek(C + 60, 4), f.Expected(2 * C + 60, 4));
-    EXPECT_EQ(f.Peek(C + 60, 4), f.Expected(3 * C + 60, 4));  // as far as the ring has room
+    EXPECT_EQ(f.Peek(C + 60, 4), f.Expected(3 * C + 60, 4));
     ASSERT_EQ(f.window.BufferBase, static_cast<uint64_t>(3 * C));
     const long double progress = f.window.ProgressPercent;
 
@@ -265,15 +266,33 @@ TEST(ScanWindow, RepositionServesBuffersTheRingHoldsAndReadsOthersAgain) {
     EXPECT_EQ(f.device.ReadsAt(C), 1);
 
     f.window.HoldFrom(TScanWindow::kNothingHeld);
-    f.window.Reposition(8 * C + 5);  // far on: the ring has moved past the first buffers
-    EXPECT_EQ(f.Peek(f.window.ScanPos, 8), f.Expected(8 * C + 5, 8));
-    EXPECT_GT(f.window.ProgressPercent, progress) << "the ninth buffer was new";
-    const long double afterNinth = f.window.ProgressPercent;
+    const uint64_t farOn = static_cast<uint64_t>(kRing) * C + 5;  // its buffer takes the first one's slot
+    f.window.Reposition(farOn);
+    EXPECT_EQ(f.Peek(f.window.ScanPos, 8), f.Expected(farOn, 8));
+    EXPECT_GT(f.window.ProgressPercent, progress) << "that buffer was new";
+    const long double afterIt = f.window.ProgressPercent;
     f.window.Reposition(300);
     EXPECT_EQ(f.Peek(f.window.ScanPos, 8), f.Expected(300, 8));
     EXPECT_EQ(f.device.ReadsAt(0), 2) << "read again";
     EXPECT_EQ(f.Peek(C - 2, 4), f.Expected(C - 2, 4));
-    EXPECT_EQ(f.window.ProgressPercent, afterNinth) << "buffers read again add no progress";
+    EXPECT_EQ(f.window.ProgressPercent, afterIt) << "buffers read again add no progress";
+}
+
+// A picture being copied keeps its first buffer only as long as the ring has
+// room: once the scan is a whole ring further on, going back reads it again.
+TEST(ScanWindow, AHeldBufferStaysUntilTheScanNeedsItsSlot) {
+    constexpr int32_t kRing = TScanWindowRing::kSlots;
+    TWindowFixture f((kRing + 4) * C);
+    f.window.HoldFrom(100);
+    for (int32_t b = 1; b < kRing; ++b) EXPECT_EQ(f.Peek(C + 60, 4), f.Expected(static_cast<size_t>(b) * C + 60, 4));
+    f.window.Reposition(102);
+    EXPECT_EQ(f.Peek(f.window.ScanPos, 4), f.Expected(102, 4));
+    EXPECT_EQ(f.device.ReadsAt(0), 1) << "kept while the scan went through the rest of the ring";
+
+    for (int32_t b = 1; b <= kRing; ++b) f.window.Reposition(static_cast<uint64_t>(b) * C + 60);
+    f.window.Reposition(102);
+    EXPECT_EQ(f.Peek(f.window.ScanPos, 4), f.Expected(102, 4));
+    EXPECT_EQ(f.device.ReadsAt(0), 2) << "its slot went to the buffer a ring further on";
 }
 
 // The scan goes to and fro over many buffers (a carver going back to dropped
@@ -395,10 +414,11 @@ TEST(ScanWindow, BadSectorsOfAnOddSizedImageAreCountedInItsSectorSize) {
 }
 
 TEST(ScanWindow, ABadSectorReadAgainAfterRepositionCountsOnce) {
-    TWindowFixture f(12 * C, C, [](TMemoryDevice& d) { d.BadSectors = {3}; });
+    constexpr int32_t kRing = TScanWindowRing::kSlots;
+    TWindowFixture f((kRing + 4) * C, C, [](TMemoryDevice& d) { d.BadSectors = {3}; });
     const int readsOfTheFirstBuffer = f.device.ReadsAt(0);
-    f.window.Reposition(8 * C);  // the ring has moved past the first buffer
-    EXPECT_EQ(f.Peek(f.window.ScanPos, 4), f.Expected(8 * C, 4));
+    f.window.Reposition(static_cast<uint64_t>(kRing) * C);  // its buffer takes the first one's slot
+    EXPECT_EQ(f.Peek(f.window.ScanPos, 4), f.Expected(static_cast<size_t>(kRing) * C, 4));
     f.window.Reposition(5);
     EXPECT_EQ(f.Peek(f.window.ScanPos, 4), f.Expected(5, 4));
     EXPECT_GT(f.device.ReadsAt(0), readsOfTheFirstBuffer) << "read again";
