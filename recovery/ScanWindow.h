@@ -3,7 +3,7 @@
 // short run of bytes at the scan position as one block, stitching runs that
 // straddle two buffers.
 //
-// The volume is read in buffers of 2 MiB into a small ring that a thread of
+// The volume is read in buffers of 2 MiB into a ring of 16 that a thread of
 // its own keeps filled several buffers ahead of the scan (see
 // TScanWindowRing). ScanPos counts from the start of the current buffer and
 // may run past its end, into the next one, until the window is rebased (at the

@@ -40,9 +40,12 @@ namespace orvella {
 
 class TScanWindowRing {
 public:
-    static constexpr int32_t kSlots = 8;
-    static constexpr uint64_t kReadAhead = 6;  // buffers read beyond the scan's current one
-    static constexpr uint64_t kBatch = 3;      // buffers a wake lets the other side go on for
+    // 32 MiB: while the scan writes out pictures, the thread banks enough
+    // for the stretch without pictures after them, which the scan goes
+    // through faster than a read.
+    static constexpr int32_t kSlots = 16;
+    static constexpr uint64_t kReadAhead = 14;  // buffers read beyond the scan's current one
+    static constexpr uint64_t kBatch = 4;       // buffers a wake lets the other side go on for
     static constexpr uint64_t kNone = UINT64_MAX;
 
     struct TBuffer {
