@@ -70,8 +70,10 @@ void BM_CarveJpegData(benchmark::State& state) { Carve(state, PictureVolume()); 
 
 }  // namespace
 
-BENCHMARK(BM_CarveRandomData)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CarveJpegData)->Unit(benchmark::kMillisecond);
+// The window reads on a thread of its own: the rates are taken over wall
+// time, which the reading is part of, not over this thread's CPU time.
+BENCHMARK(BM_CarveRandomData)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CarveJpegData)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The decode check of one carved picture: camera pictures of a few hundred
 // kilobytes and larger ones encoded here, whole; its speed in MB/s of picture.

@@ -1,20 +1,26 @@
 #!/bin/bash
 # Whole-program benchmark (make bench): times orvella-cli on two 2 GiB disk
-# images held in the page cache, next to what plain `cat` reaches on the same
-# file, and checks the results against the targets:
-#   random bytes        >= 3 GB/s
+# images held in the page cache, side by side with plain `cat` of the same
+# file and, when ORVELLA_BASELINE_CLI names one, with an earlier orvella-cli,
+# and checks the results against the targets:
+#   random bytes        >= 3 GB/s, and >= 70 % of cat's rate
 #   dense with JPEGs    >= 1 GB/s, and every placed picture recovered
 #   peak RSS            < 200 MiB on both
 # GB here is 10^9 bytes. Throughput is image bytes over the wall time of the
-# whole process (start-up, scan, writing the pictures, exit); the best of
-# BENCH_RUNS runs counts. Peak RSS is the kernel's maximum resident set size
-# of the process, from GNU time or, without it, from VmHWM in /proc.
+# whole process (start-up, scan, writing the pictures, exit). The runs are
+# paired: each round reads the image with cat, then runs orvella-cli and the
+# earlier build, taking turns at going first, so that all of them meet the
+# same load on the machine; the best of BENCH_RUNS rounds counts for each,
+# and the ratios are taken between those. Peak RSS is the kernel's maximum resident set size of the
+# process, from GNU time or, without it, from VmHWM in /proc.
 #
-# Environment: BENCH_DIR (images and scratch, default build/bench),
+# Environment: BENCH_DIR (the images, default build/bench),
 # BENCH_RUNS (default 3), BENCH_SIZE (image size in bytes, default 2 GiB),
 # ORVELLA_BUILD (the build folder, default build), ORVELLA_CLI (default
-# orvella-cli in the build folder), BENCH_OUT (where the recovered pictures
-# go, default a folder in /dev/shm when there is one, else BENCH_DIR).
+# orvella-cli in the build folder), ORVELLA_BASELINE_CLI (an earlier
+# orvella-cli to compare with; none by default), BENCH_OUT (where the
+# recovered pictures go, default a folder in /dev/shm when there is one,
+# else a temporary folder).
 # orvella-cli writes its pictures to their disk before it reports, so with
 # the output on a real disk the figure would be that disk's write speed, not
 # the program's; memory-backed output keeps the measurement on the program.
@@ -30,23 +36,30 @@ gen=$build/orvella_make_bench_images
 dir=${BENCH_DIR:-$build/bench}
 runs=${BENCH_RUNS:-3}
 size=${BENCH_SIZE:-2147483648}
+baseline=${ORVELLA_BASELINE_CLI:-}
 
 target_random_gbs=3
+target_random_of_cat=0.70
 target_pictures_gbs=1
 target_rss_mib=200
 
-for tool in "$cli" "$gen"; do
+for tool in "$cli" "$gen" ${baseline:+"$baseline"}; do
     if [ ! -x "$tool" ]; then
         echo "bench: $tool is not built; run 'make bench'" >&2
         exit 1
     fi
 done
 mkdir -p "$dir"
+# The programs' own output and GNU time's figure; the image folder may be
+# another build's, which this script does not write into.
+scratch=$(mktemp -d)
 if [ -z "${BENCH_OUT:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
     BENCH_OUT=$(mktemp -d /dev/shm/orvella-bench.XXXXXX)
-    trap 'rm -rf "$BENCH_OUT"' EXIT
+    trap 'rm -rf "$BENCH_OUT" "$scratch"' EXIT
+else
+    trap 'rm -rf "$scratch"' EXIT
 fi
-outdir=${BENCH_OUT:-$dir}
+outdir=${BENCH_OUT:-$scratch}
 
 # ---- images ---------------------------------------------------------------
 
@@ -75,24 +88,30 @@ gbs() {  # bytes nanoseconds -> GB/s with two decimals
     awk -v b="$1" -v ns="$2" 'BEGIN { printf "%.2f", (ns > 0) ? b / ns : 0 }'
 }
 
-# Runs orvella-cli once; sets run_ns, run_rss_kb and run_status.
-run_cli() {  # image outdir
-    local img=$1 out=$2 start
+ratio() {  # a b -> a / b with two decimals
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'
+}
+
+seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
+
+# Runs an orvella-cli once; sets run_ns, run_rss_kb and run_status.
+run_cli() {  # cli image outdir
+    local prog=$1 img=$2 out=$3 start
     rm -rf "$out"
     # Each run starts without dirty pages of an earlier one to write back.
     sync
     run_status=0
     if [ -x /usr/bin/time ]; then
         start=$(now_ns)
-        /usr/bin/time -f '%M' -o "$dir/time.out" "$cli" --quiet "$img" "$out" \
-            >"$dir/cli.out" 2>"$dir/cli.err" || run_status=$?
+        /usr/bin/time -f '%M' -o "$scratch/time.out" "$prog" --quiet "$img" "$out" \
+            >"$scratch/cli.out" 2>"$scratch/cli.err" || run_status=$?
         run_ns=$(( $(now_ns) - start ))
-        run_rss_kb=$(tail -n 1 "$dir/time.out")
+        run_rss_kb=$(tail -n 1 "$scratch/time.out")
     else
         # No GNU time: poll the high-water mark while the process lives.
         local pid hwm
         start=$(now_ns)
-        "$cli" --quiet "$img" "$out" >"$dir/cli.out" 2>"$dir/cli.err" &
+        "$prog" --quiet "$img" "$out" >"$scratch/cli.out" 2>"$scratch/cli.err" &
         pid=$!
         run_rss_kb=0
         while [ -r "/proc/$pid/status" ]; do
@@ -103,6 +122,19 @@ run_cli() {  # image outdir
         wait "$pid" || run_status=$?
         run_ns=$(( $(now_ns) - start ))
     fi
+    if [ "$run_status" -ne 0 ]; then
+        echo "bench: $prog failed on $img with exit status $run_status" >&2
+        cat "$scratch/cli.out" "$scratch/cli.err" >&2
+        exit 1
+    fi
+}
+
+# Reads the image once with cat; sets cat_ns.
+run_cat() {  # image
+    local start
+    start=$(now_ns)
+    cat "$1" >/dev/null
+    cat_ns=$(( $(now_ns) - start ))
 }
 
 count_pictures() {  # outdir
@@ -123,59 +155,81 @@ first_mismatch() {  # manifest outdir
     done <"$1"
 }
 
-declare -A cat_gbs best_gbs peak_mib found expected outcome mismatch
+lower() { if [ "$2" -eq 0 ] || [ "$1" -lt "$2" ]; then echo "$1"; else echo "$2"; fi; }
+higher() { if [ "$1" -gt "$2" ]; then echo "$1"; else echo "$2"; fi; }
+
+declare -A cat_gbs best_gbs of_cat peak_mib base_gbs speedup base_peak_mib found expected outcome mismatch
 
 for kind in random pictures; do
     img=$dir/$kind.img
     out=$outdir/out-$kind
     bytes=$(stat -c %s "$img")
     expected[$kind]=$(cat "$img.expected")
+    mismatch[$kind]=""
 
     cat "$img" >/dev/null  # into the page cache
-    best_cat=0
-    for _ in 1 2; do
-        start=$(now_ns)
-        cat "$img" >/dev/null
-        ns=$(( $(now_ns) - start ))
-        if [ "$best_cat" -eq 0 ] || [ "$ns" -lt "$best_cat" ]; then best_cat=$ns; fi
+    # One run untimed: the memory the pictures take in BENCH_OUT is then at
+    # hand for every timed run alike (in a virtual machine its first use can
+    # cost more than the scan).
+    run_cli "$cli" "$img" "$out"
+    rm -rf "$out"
+    best_cat=0 best=0 best_base=0 max_rss=0 max_base_rss=0
+    for i in $(seq 1 "$runs"); do
+        run_cat "$img"
+        best_cat=$(lower "$cat_ns" "$best_cat")
+        line=$(printf '  %-8s round %d: cat %6.3f s %6s GB/s' "$kind" "$i" "$(seconds "$cat_ns")" "$(gbs "$bytes" "$cat_ns")")
+        # The two builds take turns at going first.
+        order="this earlier"
+        [ $((i % 2)) -eq 0 ] && order="earlier this"
+        for which in $order; do
+            if [ "$which" = this ]; then
+                run_cli "$cli" "$img" "$out"
+                best=$(lower "$run_ns" "$best")
+                max_rss=$(higher "$run_rss_kb" "$max_rss")
+                this_line=$(printf ' | orvella %6.3f s %6s GB/s %4d MiB' "$(seconds "$run_ns")" \
+                    "$(gbs "$bytes" "$run_ns")" $((run_rss_kb / 1024)))
+                found[$kind]=$(count_pictures "$out")
+                outcome[$kind]=$(tr '\n' ' ' <"$scratch/cli.out")
+                if [ "$kind" = pictures ] && [ -z "${mismatch[$kind]}" ]; then
+                    mismatch[$kind]=$(first_mismatch "$img.manifest" "$out")
+                fi
+                rm -rf "$out"
+            elif [ -n "$baseline" ]; then
+                run_cli "$baseline" "$img" "$out"
+                best_base=$(lower "$run_ns" "$best_base")
+                max_base_rss=$(higher "$run_rss_kb" "$max_base_rss")
+                base_line=$(printf ' | earlier %6.3f s %6s GB/s %4d MiB' "$(seconds "$run_ns")" \
+                    "$(gbs "$bytes" "$run_ns")" $((run_rss_kb / 1024)))
+                rm -rf "$out"
+            fi
+        done
+        echo "$line$this_line${baseline:+$base_line}"
     done
     cat_gbs[$kind]=$(gbs "$bytes" "$best_cat")
-
-    best=0
-    max_rss=0
-    for i in $(seq 1 "$runs"); do
-        run_cli "$img" "$out"
-        if [ "$run_status" -ne 0 ]; then
-            echo "bench: orvella-cli failed on $img with exit status $run_status" >&2
-            cat "$dir/cli.out" "$dir/cli.err" >&2
-            exit 1
-        fi
-        printf '  %-8s run %d: %6.3f s  %s GB/s  %d MiB\n' "$kind" "$i" \
-            "$(awk -v ns="$run_ns" 'BEGIN { print ns / 1e9 }')" "$(gbs "$bytes" "$run_ns")" $((run_rss_kb / 1024))
-        if [ "$best" -eq 0 ] || [ "$run_ns" -lt "$best" ]; then best=$run_ns; fi
-        [ "$run_rss_kb" -gt "$max_rss" ] && max_rss=$run_rss_kb
-        found[$kind]=$(count_pictures "$out")
-        outcome[$kind]=$(tr '\n' ' ' <"$dir/cli.out")
-        mismatch[$kind]=""
-        if [ "$kind" = pictures ]; then
-            mismatch[$kind]=$(first_mismatch "$img.manifest" "$out")
-        fi
-        if [ "$i" -lt "$runs" ] || [ "$kind" = random ]; then rm -rf "$out"; fi
-    done
     best_gbs[$kind]=$(gbs "$bytes" "$best")
+    of_cat[$kind]=$(ratio "$best_cat" "$best")
     peak_mib[$kind]=$((max_rss / 1024))
+    if [ -n "$baseline" ]; then
+        base_gbs[$kind]=$(gbs "$bytes" "$best_base")
+        speedup[$kind]=$(ratio "$best_base" "$best")
+        base_peak_mib[$kind]=$((max_base_rss / 1024))
+    fi
 done
-rm -rf "$outdir/out-pictures"
 
 # ---- report ---------------------------------------------------------------
 
 echo
-printf '%-10s %10s %10s %14s %14s %12s\n' image "size (GB)" "cat GB/s" "orvella GB/s" "peak RSS MiB" "pictures"
+header=$(printf '%-10s %9s %9s %13s %7s %9s' image "size (GB)" "cat GB/s" "orvella GB/s" "of cat" "RSS MiB")
+[ -n "$baseline" ] && header+=$(printf ' %13s %9s %9s' "earlier GB/s" "speed-up" "RSS MiB")
+echo "$header$(printf ' %10s' pictures)"
 for kind in random pictures; do
-    printf '%-10s %10s %10s %14s %14s %12s\n' "$kind" \
+    row=$(printf '%-10s %9s %9s %13s %7s %9s' "$kind" \
         "$(awk -v b="$(stat -c %s "$dir/$kind.img")" 'BEGIN { printf "%.2f", b / 1e9 }')" \
-        "${cat_gbs[$kind]}" "${best_gbs[$kind]}" "${peak_mib[$kind]}" "${found[$kind]}/${expected[$kind]}"
+        "${cat_gbs[$kind]}" "${best_gbs[$kind]}" "${of_cat[$kind]}" "${peak_mib[$kind]}")
+    [ -n "$baseline" ] && row+=$(printf ' %13s %8sx %9s' "${base_gbs[$kind]}" "${speedup[$kind]}" "${base_peak_mib[$kind]}")
+    echo "$row$(printf ' %10s' "${found[$kind]}/${expected[$kind]}")"
 done
+[ -n "$baseline" ] && echo "earlier build: $baseline"
 echo "orvella-cli said (pictures image): ${outcome[pictures]}"
 echo
 
@@ -188,6 +242,8 @@ ge() { awk -v a="$1" -v b="$2" 'BEGIN { print (a >= b) ? 1 : 0 }'; }
 echo "targets:"
 check "$(ge "${best_gbs[random]}" "$target_random_gbs")" \
     "random image: ${best_gbs[random]} GB/s >= $target_random_gbs GB/s"
+check "$(ge "${of_cat[random]}" "$target_random_of_cat")" \
+    "random image: ${of_cat[random]} of cat's rate (${cat_gbs[random]} GB/s) >= $target_random_of_cat"
 check "$(ge "${best_gbs[pictures]}" "$target_pictures_gbs")" \
     "JPEG-dense image: ${best_gbs[pictures]} GB/s >= $target_pictures_gbs GB/s"
 for kind in random pictures; do

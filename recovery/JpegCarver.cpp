@@ -24,9 +24,12 @@ bool IsStandaloneMarker(uint8_t m) { return m < 0x02 || (m >= 0xD0 && m <= 0xD9)
 // (reserved) and CC (arithmetic conditioning) share the range but are not.
 bool IsFrameHeader(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
-// After a very large picture the stream's buffer is handed back, so that one
-// 60 MB photo does not keep 60 MB for the rest of the scan.
-constexpr size_t kKeptStreamCapacity = 16 * 1048576;
+// The stream keeps its buffer from picture to picture: a fresh one costs a
+// page fault every 4 KiB of the next picture, and cards of 45-100 megapixel
+// cameras hold one large picture after another. It keeps as much as a picture
+// of the default limit makes it grow to (by half of what it has, each time);
+// after a larger one, allowed by a higher limit, the buffer is handed back.
+constexpr size_t kKeptStreamCapacity = TJpegCarver::kMaxPictureSize + TJpegCarver::kMaxPictureSize / 2;
 
 }  // namespace
 
@@ -74,7 +77,7 @@ void TJpegCarver::GiveBackDroppedBytes() {
 bool TJpegCarver::FindNextStart() {
     while (Running()) {
         const int32_t limit = w_.CurrentDataLimit();
-        if (w_.ScanPos < w_.ChunkSize && w_.ScanPos + kStartTestLength <= limit) {
+        if (w_.ScanPos < w_.BufferSize && w_.ScanPos + kStartTestLength <= limit) {
             // Every start whose test bytes lie in this buffer, found in bulk.
             const uint8_t* base = w_.CurrentBufferData();
             const size_t lastStart = static_cast<size_t>(limit - kStartTestLength);
@@ -89,7 +92,7 @@ bool TJpegCarver::FindNextStart() {
             w_.ScanPos = limit - kStartTestLength + 1;
             if (abortRequested_.load(std::memory_order_relaxed)) return false;
         }
-        // Near a chunk border or the end of the data: one position at a time.
+        // Near a buffer border or the end of the data: one position at a time.
         const uint8_t* bytes = w_.PeekBytes(kStartTestLength);
         if (bytes == nullptr) return false;
         if (IsPictureStart(bytes)) return true;
@@ -161,7 +164,7 @@ TJpegCarver::TOutcome TJpegCarver::CopyEntropyCodedData() {
 bool TJpegCarver::CopyEntropyInBuffer(TOutcome& outcome) {
     const int32_t limit = w_.CurrentDataLimit();
     const int32_t q = w_.ScanPos;
-    if (q >= w_.ChunkSize || q + 2 > limit) return false;
+    if (q >= w_.BufferSize || q + 2 > limit) return false;
 
     const uint8_t* base = w_.CurrentBufferData();
     const int32_t lastStep = limit - 2;  // a step needs its two bytes in the buffer
@@ -204,7 +207,7 @@ bool TJpegCarver::CopyEntropyInBuffer(TOutcome& outcome) {
 }
 
 // One byte of entropy-coded data, the literal way, for positions near a
-// chunk border or the end of the data.
+// buffer border or the end of the data.
 TJpegCarver::TOutcome TJpegCarver::EntropyStep() {
     const uint8_t* pair = w_.PeekBytes(2);
     if (pair == nullptr) return TOutcome::Ended;

@@ -5,8 +5,8 @@
 // end-of-image marker.
 //
 // The rules are defined byte by byte; the search for the next candidate and
-// the copy of entropy-coded data run in bulk inside a chunk buffer and fall
-// back to single steps near a chunk border and the end of the data, so the
+// the copy of entropy-coded data run in bulk inside a scan buffer and fall
+// back to single steps near a buffer border and the end of the data, so the
 // result is the same as stepping through every byte.
 
 #include <atomic>

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "recovery/JpegCarver.h"
 #include "support/CarveInMemory.h"
 #include "support/JpegBuilder.h"
+#include "support/MemoryDevice.h"
 #include "support/ReferenceCarver.h"
 
 using namespace orvella;
@@ -302,4 +305,29 @@ TEST(JpegCarver, APictureOf22MBIsKeptAtTheDefaultLimit) {
     const TBytes volume = Concat({QuietBytes(1000, rng), large, QuietBytes(1000, rng)});
     EXPECT_EQ(CarveInMemory(volume, 0), std::vector<TBytes>{large});
     EXPECT_TRUE(CarveInMemory(volume, 0, 20 * 1000 * 1000).empty());
+}
+
+// The picture stream keeps its buffer from one large picture to the next, so
+// that the next one does not fault in fresh memory page by page.
+TEST(JpegCarver, TheNextPictureIsCopiedIntoTheBufferOfALargeOne) {
+    std::mt19937_64 rng(13);
+    const TBytes large = MakeJpeg(TStartSegment::Exif, 20 * 1000 * 1000, rng);
+    const TBytes small = MakeJpeg(TStartSegment::Jfif, 5000, rng);
+    TMemoryDevice device(Concat({QuietBytes(1000, rng), large, QuietBytes(1000, rng), small, QuietBytes(1000, rng)}));
+    DISK_GEOMETRY g;
+    device.GetGeometry(g);
+    TScanWindow window;
+    window.SetUp(device, g);
+    TMemoryStream stream;
+    std::atomic<bool> abort{false};
+    std::vector<size_t> sizes, capacities;
+    TJpegCarver carver(window, stream, abort, [&](TMemoryStream& s) {
+        sizes.push_back(static_cast<size_t>(s.Size()));
+        capacities.push_back(s.Capacity());
+    });
+    carver.Run();
+    ASSERT_EQ(sizes, (std::vector<size_t>{large.size(), small.size()}));
+    EXPECT_GT(capacities[0], large.size());
+    EXPECT_EQ(capacities[1], capacities[0]);
+    EXPECT_EQ(stream.Capacity(), capacities[0]);
 }
