@@ -95,10 +95,13 @@ std::string UnreadableSectorsText(uint64_t count) {
 
 std::string FolderRefusalText(TFolderVerdict verdict, const std::string& folder, const std::string& problem,
                               const char* lineBreak) {
-    if (verdict == TFolderVerdict::fvOnSource)
-        return TranslateText("Please select a folder on a different drive!") + lineBreak +
-               TranslateText("You can't save the files to the same drive they get recovered from.") +
-               (problem.empty() ? std::string() : lineBreak + ("(" + problem + ")"));
+    if (verdict == TFolderVerdict::fvOnSource) {
+        std::string text = TranslateText("Please select a folder on a different drive!");
+        text.append(lineBreak);
+        text.append(TranslateText("You can't save the files to the same drive they get recovered from."));
+        if (!problem.empty()) text.append(lineBreak).append("(").append(problem).append(")");
+        return text;
+    }
     return WithPath("The output folder \"%s\" cannot be used", folder) + ": " + problem;
 }
 
