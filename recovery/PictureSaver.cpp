@@ -182,13 +182,7 @@ const TFolderHandle& TPictureSaver::OutputFolder() {
     std::string problem;
     const std::string folder = WithoutTrailingSlash(targetFolder_);
     const auto resolved = ResolveFolderPath(folder, problem);
-    if (!resolved) {
-        TScanOutcome failure;
-        failure.Failure = TScanFailure::sfCannotCreateFolder;
-        failure.Path = folder;
-        failure.SystemText = problem;
-        throw EScanFailure(std::move(failure));
-    }
+    if (!resolved) throw EScanFailure::OfProblem(TScanFailure::sfCannotCreateFolder, folder, problem);
     bool refused = false;
     try {
         ownFolder_ = OpenJudgedFolder(*resolved, [](const std::string&) { return false; }, refused);

@@ -78,13 +78,7 @@ void TRecoveryThread::FlushSavedPictures() {
         }
         std::string problem;
         const auto resolved = ResolveFolderPath(folder, problem);
-        if (!resolved) {
-            TScanOutcome failure;
-            failure.Failure = TScanFailure::sfCannotFlush;
-            failure.Path = folder;
-            failure.SystemText = problem;
-            throw EScanFailure(std::move(failure));
-        }
+        if (!resolved) throw EScanFailure::OfProblem(TScanFailure::sfCannotFlush, folder, problem);
         FlushFileSystem(TFolderHandle::Open(*resolved));
     } catch (const EOSError& e) {
         throw EScanFailure::OfSystem(TScanFailure::sfCannotFlush, e.ErrorCode(), folder);

@@ -28,6 +28,14 @@ EScanFailure EScanFailure::OfSystem(TScanFailure failure, int systemError, std::
     return EScanFailure(std::move(outcome));
 }
 
+EScanFailure EScanFailure::OfProblem(TScanFailure failure, std::string path, std::string problem) {
+    TScanOutcome outcome;
+    outcome.Failure = failure;
+    outcome.Path = std::move(path);
+    outcome.SystemText = std::move(problem);
+    return EScanFailure(std::move(outcome));
+}
+
 EScanFailure EScanFailure::SourceShorter(uint64_t endsAt, uint64_t size) {
     TScanOutcome outcome;
     outcome.Failure = TScanFailure::sfSourceShorter;

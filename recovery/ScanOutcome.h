@@ -65,6 +65,8 @@ public:
     const TScanOutcome& Failure() const { return failure_; }
 
     static EScanFailure OfSystem(TScanFailure failure, int systemError, std::string path = {});
+    // A failure whose reason is a text of our own (a path that cannot be resolved).
+    static EScanFailure OfProblem(TScanFailure failure, std::string path, std::string problem);
     static EScanFailure SourceShorter(uint64_t endsAt, uint64_t size);
     static EScanFailure FolderRefused(const EFolderRefused& refusal);
 

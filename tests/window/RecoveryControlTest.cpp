@@ -39,6 +39,15 @@ struct RecoveryFixture : ::testing::Test {
         fs::remove_all(dir);
     }
     TFakeControl& C(const std::string& name) { return form->Fake(name); }
+    // A scan into out whose worker waits at the open until the test sets gate.
+    bool StartGatedScan() {
+        form->WorkerFactory = [this](IRecoveryWindow& window, TScanRequest request) {
+            return std::make_unique<TGatedWorker>(window, gate, std::move(request));
+        };
+        form->FolderAnswers = {(dir / "out").string()};
+        form->btnRecoverOnClick();
+        return form->PumpUntil([&] { return form->RecoveryRunning; });
+    }
     bool WaitForEnd() { return form->PumpUntil([&] { return !form->WorkerAlive(); }); }
     static TBytes FileBytes(const fs::path& path) { return ReadBytes(path); }
 
@@ -46,6 +55,7 @@ struct RecoveryFixture : ::testing::Test {
     std::string image;
     std::vector<TBytes> pictures;
     std::unique_ptr<TFakeForm> form;
+    std::atomic<bool> gate{false};
 };
 
 }  // namespace
@@ -143,13 +153,8 @@ TEST_F(RecoveryFixture, ACompletedScanShowsTheFinalCountAndGivesTheButtonBack) {
 }
 
 TEST_F(RecoveryFixture, CancelGivesTheStartRoleAtOnceButNoSecondScanBeforeTheFirstHasEnded) {
-    std::atomic<bool> gate{false};
-    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
-        return std::make_unique<TGatedWorker>(window, gate, std::move(request));
-    };
-    form->FolderAnswers = {(dir / "out").string(), (dir / "out").string()};
-    form->btnRecoverOnClick();
-    ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
+    ASSERT_TRUE(StartGatedScan());
+    form->FolderAnswers = {(dir / "out").string()};  // for a click that slips through
     EXPECT_TRUE(C("tmrElapsedTimeTicker").enabled);
     EXPECT_EQ(C("lblStatus").caption, " Recovering... ");
 
@@ -196,14 +201,8 @@ TEST_F(RecoveryFixture, AnUnreadableDriveIsReportedInABoxOnTheWindowsThread) {
 // Cancel and the close ask first: a click on the wrong button must not cost
 // the rest of a long scan. A close the program starts itself asks nothing.
 TEST_F(RecoveryFixture, StoppingAScanByHandAsksFirst) {
-    std::atomic<bool> gate{false};
-    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
-        return std::make_unique<TGatedWorker>(window, gate, std::move(request));
-    };
     EXPECT_TRUE(form->FormCloseQuery()) << "nothing to lose before a scan";
-    form->FolderAnswers = {(dir / "out").string()};
-    form->btnRecoverOnClick();
-    ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
+    ASSERT_TRUE(StartGatedScan());
 
     form->MessageBoxAnswers = {false, false};
     form->btnRecoverOnClick();
@@ -229,13 +228,7 @@ TEST_F(RecoveryFixture, StoppingAScanByHandAsksFirst) {
 // A failure during the scan is told in full in a box, and shortly in the
 // status line; a scan that did not finish shows no time remaining.
 TEST_F(RecoveryFixture, AFailureDuringTheScanIsToldInABoxAndLeavesNoTimeRemaining) {
-    std::atomic<bool> gate{false};
-    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
-        return std::make_unique<TGatedWorker>(window, gate, std::move(request));
-    };
-    form->FolderAnswers = {(dir / "out").string()};
-    form->btnRecoverOnClick();
-    ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
+    ASSERT_TRUE(StartGatedScan());
     std::error_code error;  // taken away under the open scan: no picture can be made in it
     const bool removed = fs::remove(dir / "out", error);
     gate = true;
@@ -253,13 +246,7 @@ TEST_F(RecoveryFixture, AFailureDuringTheScanIsToldInABoxAndLeavesNoTimeRemainin
 }
 
 TEST_F(RecoveryFixture, ClosingDuringAScanStopsItAndWaitsForItsEnd) {
-    std::atomic<bool> gate{false};
-    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
-        return std::make_unique<TGatedWorker>(window, gate, std::move(request));
-    };
-    form->FolderAnswers = {(dir / "out").string()};
-    form->btnRecoverOnClick();
-    ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
+    ASSERT_TRUE(StartGatedScan());
     // The worker goes on only once the close has told it to stop.
     const TRecoveryThread* worker = form->RecoveryThread;
     ASSERT_NE(worker, nullptr);
@@ -276,14 +263,8 @@ TEST_F(RecoveryFixture, ClosingDuringAScanStopsItAndWaitsForItsEnd) {
 }
 
 TEST_F(RecoveryFixture, ALanguagePickedDuringAScanKeepsTheCancelRoleAndTheStatusInTheNewLanguage) {
-    std::atomic<bool> gate{false};
-    form->WorkerFactory = [&](IRecoveryWindow& window, TScanRequest request) {
-        return std::make_unique<TGatedWorker>(window, gate, std::move(request));
-    };
-    form->FolderAnswers = {(dir / "out").string()};
     const int drive = C("cbbRecoverDrive").itemIndex;
-    form->btnRecoverOnClick();
-    ASSERT_TRUE(form->PumpUntil([&] { return form->RecoveryRunning; }));
+    ASSERT_TRUE(StartGatedScan());
 
     C("cbb1").itemIndex = form->LanguageList.IndexOf("GERMAN");
     form->cbb1Select();
