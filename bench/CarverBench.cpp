@@ -57,7 +57,7 @@ void Carve(benchmark::State& state, const TBytes& volume) {
         window.SetUp(device, g);
         TMemoryStream stream;
         std::atomic<bool> abort{false};
-        TJpegCarver carver(window, stream, abort, [&](TMemoryStream&) { ++pictures; });
+        TJpegCarver carver(window, stream, abort, [&](TMemoryStream&, uint64_t) { ++pictures; });
         carver.Run();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * volume.size()));

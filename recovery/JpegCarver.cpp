@@ -60,7 +60,7 @@ void TJpegCarver::Run() {
 }
 
 void TJpegCarver::DeliverPicture() {
-    if (stream_.Size() != 0) onPicture_(stream_);
+    if (stream_.Size() != 0) onPicture_(stream_, pictureStart_);
 }
 
 // The bytes of a dropped picture may hold intact pictures (the header of a

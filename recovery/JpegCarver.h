@@ -24,8 +24,9 @@ public:
     static constexpr int64_t kMaxPictureSize = 64 * 1048576;
 
     // Called with each complete picture (the stream holds it, positioned at
-    // its end); the carver empties the stream afterwards.
-    using TPictureHandler = std::function<void(TMemoryStream& picture)>;
+    // its end) and the volume offset where it starts; the carver empties the
+    // stream afterwards.
+    using TPictureHandler = std::function<void(TMemoryStream& picture, uint64_t volumeOffset)>;
 
     TJpegCarver(TScanWindow& window, TMemoryStream& pictureStream, const std::atomic<bool>& abortRequested,
                 TPictureHandler onPicture);

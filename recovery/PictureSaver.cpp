@@ -102,10 +102,11 @@ std::string TPictureSaver::DateFolderFormat(TSortMode sortMode) {
     return std::string();
 }
 
-void TPictureSaver::HandlePicture(TMemoryStream& picture) {
+void TPictureSaver::HandlePicture(const TFoundPicture& found) {
+    TMemoryStream& picture = found.Data;
     const bool anyPicture = Keeps(sourceFilter_, TSourceFilter::sfAnyPicture);
     if (anyPicture && sortMode_ == TSortMode::smNone) {  // nothing to ask the metadata
-        Save(picture, std::string());
+        Save(found, std::string());
         return;
     }
     // Without the any-picture bit a picture has to prove its origin.
@@ -123,7 +124,7 @@ void TPictureSaver::HandlePicture(TMemoryStream& picture) {
         return;
     }
     if (sortMode_ != TSortMode::smNone && subfolder.empty()) subfolder = kUnknownDateFolder;
-    Save(picture, subfolder);
+    Save(found, subfolder);
 }
 
 // One damaged picture must not end the scan of a whole card. Whatever the
@@ -146,7 +147,7 @@ bool TPictureSaver::HasUsableTag(uint16_t tagId) {
 
 // A picture that cannot be written ends the scan: the next one would fail
 // the same way (a full disk, a folder taken away), and the user has to know.
-void TPictureSaver::Save(TMemoryStream& picture, const std::string& subfolder) {
+void TPictureSaver::Save(const TFoundPicture& picture, const std::string& subfolder) {
     try {
         const TFolderHandle& folder = FolderFor(subfolder);
         // A second run into the same folder goes on after the first one's pictures.
@@ -154,7 +155,8 @@ void TPictureSaver::Save(TMemoryStream& picture, const std::string& subfolder) {
             RemoveLeftovers(folder);
             nextFileNumber_ = std::max(nextFileNumber_, HighestPictureNumber(folder) + 1);
         }
-        WriteNumbered(picture, folder);
+        const std::string name = WriteNumbered(picture.Data, folder);
+        if (OnSaved) OnSaved(TSavedPicture{subfolder + name, picture});
     } catch (const EFolderRefused& e) {
         throw EScanFailure::FolderRefused(e);
     } catch (const EOSError& e) {
@@ -163,14 +165,16 @@ void TPictureSaver::Save(TMemoryStream& picture, const std::string& subfolder) {
     }
 }
 
-void TPictureSaver::WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder) {
+// Answers the name the picture was given.
+std::string TPictureSaver::WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder) {
     // A name that is taken, also one taken since the folder was looked at, is passed over.
     while (!WriteNewFileAtomically(folder, std::to_string(nextFileNumber_) + ".jpg", picture.Memory(),
                                    static_cast<size_t>(picture.Size())))
         ++nextFileNumber_;
-    ++nextFileNumber_;
+    const std::string name = std::to_string(nextFileNumber_++) + ".jpg";
     // Only the worker changes the count; it goes up once the file is really there.
     restoredCount_.fetch_add(1);
+    return name;
 }
 
 // Without a folder from the front end, the target folder is made and opened

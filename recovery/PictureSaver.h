@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "base/Stream.h"
 #include "exif/ExifData.h"
 #include "platform/FolderHandle.h"
+#include "recovery/FoundPicture.h"
 #include "recovery/ScanRequest.h"
 
 namespace orvella {
@@ -32,7 +34,12 @@ public:
 
     // Called with a complete picture; saves it or passes it over. A picture
     // that cannot be saved ends the scan with EScanFailure.
-    void HandlePicture(TMemoryStream& picture);
+    void HandlePicture(const TFoundPicture& picture);
+    // A picture of which nothing more is known than its bytes.
+    void HandlePicture(TMemoryStream& picture) { HandlePicture(TFoundPicture{picture, {}}); }
+
+    // Told of each picture once its file is there (for a report of the run).
+    std::function<void(const TSavedPicture&)> OnSaved;
 
     // The date folder format of a sort mode ("yyyy-mm-dd/", ...); empty for none.
     static std::string DateFolderFormat(TSortMode sortMode);
@@ -45,8 +52,8 @@ public:
 private:
     void LoadMetadata(TMemoryStream& picture);
     bool HasUsableTag(uint16_t tagId);
-    void Save(TMemoryStream& picture, const std::string& subfolder);
-    void WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder);
+    void Save(const TFoundPicture& picture, const std::string& subfolder);
+    std::string WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder);
     const TFolderHandle& OutputFolder();
     const TFolderHandle& FolderFor(const std::string& subfolder);
 

@@ -53,8 +53,9 @@ void TRecoveryThread::ScanVolume() {
     TMemoryStream pictureStream;
     TPictureSaver saver(TargetFolder(), request_.SourceFilter, request_.SortMode, RestoredCount,
                         &request_.TargetFolder.Folder);
-    TJpegCarver carver(Scan, pictureStream, AbortRequested,
-                       [&saver](TMemoryStream& picture) { saver.HandlePicture(picture); });
+    TJpegCarver carver(Scan, pictureStream, AbortRequested, [&saver](TMemoryStream& picture, uint64_t start) {
+        saver.HandlePicture(TFoundPicture{picture, {TByteRun{start, static_cast<uint64_t>(picture.Size())}}});
+    });
     carver.MaxPictureSize = request_.MaxPictureSize;
     // Counted as the scan goes, so that a scan that fails still tells them.
     struct TCountPassedOver {

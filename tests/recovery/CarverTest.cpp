@@ -321,7 +321,7 @@ TEST(JpegCarver, TheNextPictureIsCopiedIntoTheBufferOfALargeOne) {
     TMemoryStream stream;
     std::atomic<bool> abort{false};
     std::vector<size_t> sizes, capacities;
-    TJpegCarver carver(window, stream, abort, [&](TMemoryStream& s) {
+    TJpegCarver carver(window, stream, abort, [&](TMemoryStream& s, uint64_t) {
         sizes.push_back(static_cast<size_t>(s.Size()));
         capacities.push_back(s.Capacity());
     });

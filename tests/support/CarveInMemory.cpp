@@ -1,6 +1,8 @@
 #include "CarveInMemory.h"
 
+#include <algorithm>
 #include <atomic>
+#include <stdexcept>
 
 #include "MemoryDevice.h"
 #include "recovery/ScanWindow.h"
@@ -17,8 +19,16 @@ std::vector<std::vector<uint8_t>> CarveInMemory(const std::vector<uint8_t>& volu
     TMemoryStream stream;
     std::atomic<bool> abort{false};
     std::vector<std::vector<uint8_t>> pictures;
-    TJpegCarver carver(window, stream, abort,
-                       [&](TMemoryStream& s) { pictures.emplace_back(s.Memory(), s.Memory() + s.Size()); });
+    TJpegCarver carver(window, stream, abort, [&](TMemoryStream& s, uint64_t start) {
+        // The offset handed on is where the picture's bytes lie on the volume:
+        // a report of the run rebuilds the files from it.
+        const auto* bytes = static_cast<const uint8_t*>(s.Memory());
+        const auto size = static_cast<size_t>(s.Size());
+        if (start > volume.size() || volume.size() - start < size ||
+            !std::equal(bytes, bytes + size, volume.begin() + static_cast<std::ptrdiff_t>(start)))
+            throw std::logic_error("a carved picture is not the volume's bytes at its offset");
+        pictures.emplace_back(bytes, bytes + size);
+    });
     carver.MaxPictureSize = maxPictureSize;
     carver.Run();
     return pictures;
