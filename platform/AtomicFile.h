@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,14 @@ namespace orvella {
 bool WriteNewFileAtomically(const TFolderHandle& folder, const std::string& name, const uint8_t* data, size_t size);
 // The same for a file named by its path, for files outside a scan's output.
 bool WriteNewFileAtomically(const std::string& path, const uint8_t* data, size_t size);
+
+// A new file name (one part, no separator) in folder, open for writing, for
+// a file written bit by bit (a report) rather than all at once: made only
+// when nothing of that name exists, never through a link of that name.
+// Raises EOSError with the system's error (IsAlreadyExistsError when the
+// name is taken); EFolderRefused when the folder's path no longer leads to
+// the open folder on a system that names files by path only.
+std::FILE* CreateNewFileIn(const TFolderHandle& folder, const std::string& name);
 
 // The temporary name that this process tries first for path: hidden, and
 // with the process id in it, so it cannot be the name of a user's file.

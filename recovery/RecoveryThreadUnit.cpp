@@ -29,6 +29,7 @@ void TRecoveryThread::Execute() {
     Synchronize([this] { ReportProgress(); });
 
     try {
+        StartReport();
         OpenResult = OpenVolume();
         if (OpenResult == orOpened) {
             ScanVolume();
@@ -57,6 +58,10 @@ void TRecoveryThread::ScanVolume() {
         saver.HandlePicture(TFoundPicture{picture, {TByteRun{start, static_cast<uint64_t>(picture.Size())}}});
     });
     carver.MaxPictureSize = request_.MaxPictureSize;
+    if (report_) {
+        report_->Source(TReportSource{request_.SourcePath, Scan.VolumeSize, RawVolume.Geometry.BytesPerSector});
+        saver.OnSaved = [this](const TSavedPicture& picture) { report_->Picture(picture); };
+    }
     // Counted as the scan goes, so that a scan that fails still tells them.
     struct TCountPassedOver {
         const TPictureSaver& saver;
@@ -64,6 +69,21 @@ void TRecoveryThread::ScanVolume() {
         ~TCountPassedOver() { count = saver.PassedOver(); }
     } passedOver{saver, passedOver_};
     carver.Run();
+}
+
+// The report is begun before the volume is opened, so that it tells of a
+// scan whatever became of it.
+void TRecoveryThread::StartReport() {
+    if (request_.Report.File) report_ = std::make_unique<TDfxmlReport>(std::move(request_.Report.File), request_.Report.Creator);
+}
+
+// Written to its end before the front end learns how the scan ended, so that
+// the end can say whether the report is whole.
+void TRecoveryThread::EndReport() {
+    if (!report_) return;
+    report_->End(outcome_);
+    outcome_.ReportError = report_->WriteError();
+    report_.reset();
 }
 
 // "Recovery completed" promises pictures on the disk, not in a cache that a
@@ -106,6 +126,7 @@ void TRecoveryThread::RunEndSteps() {
     // An error that ended the scan is a failure, never "completed"; the
     // pictures saved so far stay where they are.
     if (!outcome_.Failed() && AbortRequested) outcome_.End = TScanEnd::seCancelled;
+    EndReport();
     Synchronize([this] { window_.ScanEnded(outcome_); });
     switch (outcome_.End) {
         case TScanEnd::seCompleted:

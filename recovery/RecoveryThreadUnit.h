@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/Thread.h"
+#include "recovery/DfxmlReport.h"
 #include "recovery/JpegCarver.h"
 #include "recovery/RawVolume.h"
 #include "recovery/RecoveryWindow.h"
@@ -47,6 +49,8 @@ private:
     std::string TargetFolder() const;
     void ScanVolume();
     void FlushSavedPictures();
+    void StartReport();
+    void EndReport();
     void ReportOpenFailure(uint8_t openResult);
     void RunEndSteps();
     static TScanOutcome OutcomeOf(const std::exception_ptr& error);
@@ -67,6 +71,7 @@ private:
     std::string StatusText;
     uint8_t OpenResult = 0;
     TScanWindow Scan;
+    std::unique_ptr<TDfxmlReport> report_;  // while the scan runs, when one was asked for
 };
 
 }  // namespace orvella

@@ -47,6 +47,9 @@ struct TScanOutcome {
     int32_t PicturesSaved = 0;
     int32_t PicturesPassedOver = 0;  // complete, but not of the kinds asked for
     uint64_t UnreadableSectors = 0;  // read as zeros
+    // The report could not be written whole: the system's error of the first
+    // write that failed; 0 when it was, or when none was asked for.
+    int ReportError = 0;
 
     bool Completed() const { return End == TScanEnd::seCompleted; }
     bool Cancelled() const { return End == TScanEnd::seCancelled; }

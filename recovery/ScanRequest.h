@@ -6,6 +6,7 @@
 #include <string>
 
 #include "recovery/OutputFolder.h"
+#include "recovery/ReportFile.h"
 
 namespace orvella {
 
@@ -47,6 +48,9 @@ struct TScanRequest {
     int64_t MaxPictureSize = 64 * 1048576;  // a longer picture is taken for damaged data
     bool ShutdownWhenDone = false;
     bool OpenFolderWhenDone = true;  // the command line leaves the file manager closed
+    // The report of the scan, a DFXML document: written when the front end
+    // made its file (PrepareReportFile), as the output folder is prepared.
+    TReportFile Report;
 };
 
 }  // namespace orvella

@@ -150,6 +150,20 @@ bool WriteNewFileAtomically(const std::string& path, const uint8_t* data, size_t
     return atomic::WriteNew(calls, path, data, size);
 }
 
+std::FILE* CreateNewFileIn(const TFolderHandle& folder, const std::string& name) {
+    const std::string shown = folder.Path() + name;
+    if (name.empty() || name.find('/') != std::string::npos) throw EOSError(EINVAL, "Cannot create \"" + shown + "\"");
+    const int fd = openat(static_cast<int>(folder.Native()), name.c_str(), kNewFileFlags, 0666);
+    if (fd < 0) throw EOSError(errno, "Cannot create \"" + shown + "\"");
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        throw EOSError(error, "Cannot create \"" + shown + "\"");
+    }
+    return file;
+}
+
 void CheckFileCanBeCreated(const TFolderHandle& folder) {
     TFolderCalls calls(folder);
     atomic::CheckCreate(calls, "write-test", folder.Path());

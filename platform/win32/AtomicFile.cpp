@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include "base/Exceptions.h"
@@ -208,6 +210,29 @@ void FlushFileSystem(const TFolderHandle& opened) {
     CloseHandle(handle);
     if (!flushed && error != ERROR_ACCESS_DENIED && error != ERROR_INVALID_FUNCTION)
         throw EOSError(error, "Cannot write \"" + folder + "\" to its disk");
+}
+
+// Windows names files by path only: the folder's path is checked to still
+// lead to the open folder just before the file is made there.
+std::FILE* CreateNewFileIn(const TFolderHandle& folder, const std::string& name) {
+    const std::string shown = folder.Path() + name;
+    if (name.empty() || name.find_first_of("\\/:") != std::string::npos)
+        throw EOSError(ERROR_INVALID_NAME, "Cannot create \"" + shown + "\"");
+    CheckFolderStays(&folder);
+    const HANDLE handle = CreateFileW(WideFromUtf8(shown).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw EOSError(LastError(), "Cannot create \"" + shown + "\"");
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        throw EOSError(ERROR_TOO_MANY_OPEN_FILES, "Cannot create \"" + shown + "\"");
+    }
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+        _close(fd);
+        throw EOSError(ERROR_TOO_MANY_OPEN_FILES, "Cannot create \"" + shown + "\"");
+    }
+    return file;
 }
 
 }  // namespace orvella
