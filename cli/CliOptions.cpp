@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 
 namespace orvella {
 
 const char* const kCliUsage =
     "Usage: orvella-cli [--quiet] [--sector-size=N] [--max-picture-size=MiB] [--only=KINDS] [--sort=BY]\n"
-    "                   SOURCE OUTPUT_FOLDER\n"
+    "                   [--report=FILE] SOURCE OUTPUT_FOLDER\n"
     "       orvella-cli --list-drives | --help | --version\n"
     "\n"
     "Finds every JPEG picture on SOURCE, read as raw bytes from the first to the\n"
@@ -35,6 +36,15 @@ const char* const kCliUsage =
     "                    Given twice, the kinds add up\n"
     "  --sort=BY         none, day, month or year: one folder per day, month or year\n"
     "                    the picture was taken (\"Unknown Date\" without a date)\n"
+    "  --report=FILE     write a DFXML report of the scan to FILE, a new file that\n"
+    "                    must not be on the drive being scanned: the program, its\n"
+    "                    version and command line, SOURCE with its size and sector\n"
+    "                    size, and for every saved picture its name below\n"
+    "                    OUTPUT_FOLDER, its size, its SHA-256, the byte runs of\n"
+    "                    SOURCE it was cut from (img_offset, len, file_offset), and\n"
+    "                    the result of its decode check where one was made; at the\n"
+    "                    end, how the scan ended. It is written as the scan goes\n"
+    "                    and closed whole also when the scan fails or is stopped\n"
     "  --list-drives     list the drives with their letters, as the window shows\n"
     "                    them: letter, caption, device and size in bytes, one\n"
     "                    drive per line, separated by tabs\n"
@@ -51,7 +61,7 @@ constexpr uint32_t kSmallestSectorSize = 512;
 constexpr uint32_t kLargestSectorSize = 65536;
 constexpr uint32_t kLargestPictureMiB = 1024;
 
-enum : int { opSectorSize = 256, opMaxPictureSize, opOnly, opSort, opVersion, opListDrives };
+enum : int { opSectorSize = 256, opMaxPictureSize, opOnly, opSort, opVersion, opListDrives, opReport };
 
 const option kLongOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
@@ -62,6 +72,7 @@ const option kLongOptions[] = {
     {"max-picture-size", required_argument, nullptr, opMaxPictureSize},
     {"only", required_argument, nullptr, opOnly},
     {"sort", required_argument, nullptr, opSort},
+    {"report", required_argument, nullptr, opReport},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -151,11 +162,33 @@ bool ApplyOption(int option, const std::string& value, TCliOptions& options, TOn
             if (ParseSort(value, options.SortMode)) return true;
             error = "invalid --sort '" + value + "' (none, day, month or year)";
             return false;
+        case opReport:
+            options.ReportPath = value;
+            if (!value.empty()) return true;
+            error = "--report needs a file name";
+            return false;
         default: return false;
     }
 }
 
 }  // namespace
+
+std::string CommandLineText(const std::vector<std::string>& args) {
+    static constexpr std::string_view kPlain =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_=+./,:@%";
+    std::string text;
+    for (const std::string& arg : args) {
+        if (!text.empty()) text += ' ';
+        if (!arg.empty() && arg.find_first_not_of(kPlain) == std::string::npos) {
+            text += arg;
+            continue;
+        }
+        text += '\'';
+        for (char c : arg) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        text += '\'';
+    }
+    return text;
+}
 
 std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
     // getopt_long wants a writable argv with the program name in front.

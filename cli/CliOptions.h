@@ -21,7 +21,13 @@ struct TCliOptions {
     TSortMode SortMode = TSortMode::smNone;
     std::string Source;
     std::string OutputFolder;
+    std::string ReportPath;  // --report: empty for none
 };
+
+// The arguments as one line that a shell would split back into them: an
+// argument with spaces, quotes or other special characters is put in single
+// quotes.
+std::string CommandLineText(const std::vector<std::string>& args);
 
 // Parses the arguments (without the program name). On a usage error answers
 // nothing and puts the message into error.

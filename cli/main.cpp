@@ -19,6 +19,7 @@
 #include "recovery/RawVolume.h"
 #include "recovery/OutputFolder.h"
 #include "recovery/RecoveryThreadUnit.h"
+#include "recovery/ReportFile.h"
 #include "recovery/ScanRequest.h"
 #include "versioninfo/ApFileVersionInformation.h"
 #include "window/ScanWording.h"
@@ -77,6 +78,26 @@ int PrepareFolder(const TCliOptions& options, TOutputFolder& folder) {
     return exUsage;
 }
 
+// The report's file, new and off the scanned drive, or an exit status when
+// it is refused; made before the scan, like the folder.
+int PrepareReport(const TCliOptions& options, TReportFile& report) {
+    if (options.ReportPath.empty()) return exCompleted;
+    std::string problem;
+    const TFolderVerdict verdict = PrepareReportFile(options.ReportPath, options.Source, report.File, problem);
+    if (verdict == TFolderVerdict::fvReady) {
+        report.Path = options.ReportPath;
+        return exCompleted;
+    }
+    const std::string path = EscapeControlCharacters(options.ReportPath);
+    if (verdict == TFolderVerdict::fvOnSource)
+        std::fprintf(stderr, "%s: the report \"%s\" would be written onto the drive being scanned (%s)\n", kProgram,
+                     path.c_str(), EscapeControlCharacters(problem).c_str());
+    else
+        std::fprintf(stderr, "%s: the report \"%s\" cannot be made: %s\n", kProgram, path.c_str(),
+                     EscapeControlCharacters(problem).c_str());
+    return exUsage;
+}
+
 int ExitStatusOf(const TScanOutcome& outcome) {
     if (outcome.Completed()) return exCompleted;
     if (outcome.Cancelled()) return exAborted;
@@ -84,7 +105,7 @@ int ExitStatusOf(const TScanOutcome& outcome) {
 }
 
 // The notice of a source that could not be opened is all there is to say of it.
-int ReportOutcome(const TScanOutcome& outcome) {
+int ReportScanOutcome(const TScanOutcome& outcome) {
     if (outcome.SourceUnopened()) return ExitStatusOf(outcome);
     if (outcome.UnreadableSectors != 0) std::printf("%s\n", UnreadableSectorsText(outcome.UnreadableSectors).c_str());
     const char* status = outcome.Completed()   ? "Recovery completed"
@@ -100,6 +121,24 @@ int ReportOutcome(const TScanOutcome& outcome) {
         std::printf("%s: %d\n", TranslateText("Pictures passed over by the filters").c_str(),
                     outcome.PicturesPassedOver);
     return ExitStatusOf(outcome);
+}
+
+// From the version resource the build put into this very file.
+std::string ProgramVersion() {
+    try {
+        return ReadVersionInformation("").FileVersion;
+    } catch (const std::exception&) {
+        return std::string();  // the report still names the program
+    }
+}
+
+// A report cut short by a write error must not pass for a whole one.
+int ReportOutcome(const TScanOutcome& outcome, const std::string& reportPath) {
+    const int status = ReportScanOutcome(outcome);
+    if (outcome.ReportError == 0) return status;
+    std::fprintf(stderr, "%s: the report \"%s\" is incomplete: %s\n", kProgram,
+                 EscapeControlCharacters(reportPath).c_str(), SystemErrorText(outcome.ReportError).c_str());
+    return status == exCompleted ? exScanError : status;
 }
 
 constexpr const char* kListingNote = "drives";
@@ -140,7 +179,7 @@ bool ResolveSource(TCliOptions& options, std::string& scannedName) {
     return true;
 }
 
-int Recover(TCliOptions options) {
+int Recover(TCliOptions options, const std::string& commandLine) {
     std::string scannedName;
     if (!ResolveSource(options, scannedName)) return exCannotRead;
     TConsoleWindow window(!options.Quiet && ErrorOutputIsTerminal(), kProgram, options.Source);
@@ -150,8 +189,12 @@ int Recover(TCliOptions options) {
     TRawVolume volume;
     const uint8_t openResult = OpenRawVolume(options.Source, options.SectorSize, volume);
     TOutputFolder folder;
-    if (openResult == orOpened)
+    TReportFile report;
+    if (openResult == orOpened) {
         if (const int refused = PrepareFolder(options, folder); refused != exCompleted) return refused;
+        if (const int refused = PrepareReport(options, report); refused != exCompleted) return refused;
+        report.Creator = {kProgram, ProgramVersion(), commandLine};
+    }
 
     TScanRequest request;
     request.SourcePath = options.Source;
@@ -161,6 +204,7 @@ int Recover(TCliOptions options) {
     request.SortMode = options.SortMode;
     request.TargetFolder = std::move(folder);
     request.OpenFolderWhenDone = false;
+    request.Report = std::move(report);
 
     TMainThreadQueue mainThread;
     TThread::SetMainThreadDispatcher(&mainThread);
@@ -191,7 +235,7 @@ int Recover(TCliOptions options) {
     }
     worker->WaitFor();
     TThread::SetMainThreadDispatcher(nullptr);
-    return ReportOutcome(worker->Outcome());
+    return ReportOutcome(worker->Outcome(), options.ReportPath);
 }
 
 }  // namespace
@@ -200,7 +244,8 @@ int main(int argc, char** argv) {
     LoadSystemLanguageStrings();  // messages in the user's language; option names and --help stay English
     PrepareConsole();
     std::string error;
-    const auto options = ParseCliOptions(CommandLineArguments(argc, argv), error);
+    const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+    const auto options = ParseCliOptions(arguments, error);
     if (!options) return UsageError(error);
     if (options->ShowHelp) {
         std::fputs(kCliUsage, stdout);
@@ -216,5 +261,7 @@ int main(int argc, char** argv) {
         }
         return FinishOutput(exCompleted);
     }
-    return FinishOutput(Recover(*options));
+    std::vector<std::string> commandLine{kProgram};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    return FinishOutput(Recover(*options, CommandLineText(commandLine)));
 }
