@@ -59,7 +59,7 @@ void TRecoveryThread::ScanVolume() {
     });
     carver.MaxPictureSize = request_.MaxPictureSize;
     if (report_) {
-        report_->Source(TReportSource{request_.SourcePath, Scan.VolumeSize, RawVolume.Geometry.BytesPerSector});
+        report_->Source(TReportSource{request_.SourcePath, Scan.VolumeSize, RawVolume.Handle->SectorSize()});
         saver.OnSaved = [this](const TSavedPicture& picture) { report_->Picture(picture); };
     }
     // Counted as the scan goes, so that a scan that fails still tells them.

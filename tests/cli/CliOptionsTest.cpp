@@ -110,3 +110,26 @@ TEST(CliOptions, ListDrivesNeedsNoOperands) {
     ASSERT_TRUE(options) << error;
     EXPECT_TRUE(options->ListDrives);
 }
+
+TEST(CliOptions, ReportTakesAFileName) {
+    std::string error;
+    const auto options = ParseCliOptions({"--report=r.xml", "a", "b"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->ReportPath, "r.xml");
+    EXPECT_EQ(ParseCliOptions({"a", "b"}, error)->ReportPath, "");
+    EXPECT_FALSE(ParseCliOptions({"--report=", "a", "b"}, error));
+    EXPECT_EQ(error, "--report needs a file name");
+}
+
+// The command line a report names reads back into the same arguments in a shell.
+TEST(CliOptions, CommandLineTextQuotesWhatAShellWouldSplit) {
+    const struct {
+        std::vector<std::string> args;
+        std::string text;
+    } cases[] = {
+        {{"orvella-cli", "--sort=day", "/dev/sdb", "out/1"}, "orvella-cli --sort=day /dev/sdb out/1"},
+        {{"orvella-cli", "my card.img", ""}, "orvella-cli 'my card.img' ''"},
+        {{"x", "it's", "a&b", "$HOME", "*"}, "x 'it'\\''s' 'a&b' '$HOME' '*'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CommandLineText(c.args), c.text);
+}

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "cli/CliRunFixture.h"
+#include "support/DfxmlReading.h"
 #include "support/posix/LoopDevice.h"
 #include "support/posix/SignalHandlers.h"
 
@@ -67,6 +68,39 @@ TEST_F(CliRun, AStopSignalEndsTheScanCleanlyWithReportAndStatus130) {
         EXPECT_EQ(r.Stdout, "Operation aborted.\nPictures restored: 0\n") << strsignal(signal);
         EXPECT_TRUE(fs::is_directory(out)) << strsignal(signal);
     }
+}
+
+TEST_F(CliRun, AStoppedScanStillEndsItsReportAsAWholeDocument) {
+    const fs::path image = dir / "big.img";
+    WriteSparse(image, 64ull << 30);
+    const fs::path report = dir / "stopped.xml";
+    const TRunningProgram program =
+        StartProgram({kCli, "--report=" + report.string(), image.string(), (dir / "out").string()});
+    ASSERT_TRUE(WaitUntilCatches(static_cast<pid_t>(program.Pid), SIGTERM));
+    kill(program.Pid, SIGTERM);
+    const TProgramResult r = WaitProgram(program);
+    EXPECT_EQ(r.ExitStatus, 130) << r.Stderr;
+    const TReadReport read = ReadDfxmlReport(report);
+    ASSERT_TRUE(read.WellFormed) << read.Error;
+    EXPECT_EQ(read.ImageSize, 64ull << 30);
+    EXPECT_EQ(read.ScanEnd.at("end"), "cancelled");
+    EXPECT_TRUE(read.Files.empty());
+}
+
+// A report that cannot be written whole is no report: the run fails.
+TEST_F(CliRun, AReportOnAFullDiskIsNamedAndFailsTheRun) {
+    const std::string image = WriteImage("blank.img", TBytes(65536, 0));
+    std::optional<TMount> tiny;
+    if (getuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    tiny.emplace(std::vector<std::string>{kMount, "-t", "tmpfs", "-o", "size=4k", "tmpfs"}, dir / "tiny");
+    if (!*tiny) GTEST_SKIP() << "cannot mount tmpfs";
+    WriteAll(dir / "tiny" / "filler", TBytes(4096, 1));  // takes the one page there is
+    const TProgramResult r =
+        RunProgram({kCli, "--report=" + (dir / "tiny" / "r.xml").string(), image, (dir / "out").string()});
+    tiny->Unmount();
+    EXPECT_EQ(r.ExitStatus, 3) << r.Stdout << r.Stderr;
+    EXPECT_NE(r.Stderr.find("r.xml\" is incomplete: "), std::string::npos) << r.Stderr;
+    EXPECT_EQ(r.Stdout, "Recovery completed\nPictures restored: 0\n");
 }
 
 TEST_F(CliRun, AFolderWhereNoFileCanBeMadeIsRefusedBeforeTheScan) {

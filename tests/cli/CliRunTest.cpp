@@ -66,6 +66,7 @@ TEST_F(CliRun, VersionAndHelp) {
     EXPECT_NE(help.Stdout.find("Usage: orvella-cli [--quiet] [--sector-size=N] [--max-picture-size=MiB] [--only=KINDS]"),
               std::string::npos);
     EXPECT_NE(help.Stdout.find("(default 64 MiB)"), std::string::npos) << "the size limit is stated";
+    EXPECT_NE(help.Stdout.find("--report=FILE     write a DFXML report"), std::string::npos);
 }
 
 TEST_F(CliRun, OnlyAndSortFilterAndFileTheCardsPictures) {

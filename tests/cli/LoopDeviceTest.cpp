@@ -74,6 +74,13 @@ TEST_F(LoopDevice, AScanLeavesTheDeviceUnchangedAndAFolderOnItIsRefused) {
     ASSERT_TRUE(readOnly);
     const TProgramResult refused = RunProgram({kCli, device, (dir / "mnt" / "out").string()});
     EXPECT_TRUE(Refused(refused)) << refused.ExitStatus << " " << refused.Stderr;
+    // The report is judged like the folder.
+    const TProgramResult reportRefused =
+        RunProgram({kCli, "--report=" + (dir / "mnt" / "r.xml").string(), device, (dir / "elsewhere").string()});
+    EXPECT_EQ(reportRefused.ExitStatus, 2) << reportRefused.Stderr;
+    EXPECT_NE(reportRefused.Stderr.find("r.xml\" would be written onto the drive being scanned ("), std::string::npos)
+        << reportRefused.Stderr;
+    EXPECT_EQ(reportRefused.Stdout, "") << "no scan";
     readOnly.Unmount();
 
     const TProgramResult scan = RunProgram({kCli, device, (dir / "out").string()});
