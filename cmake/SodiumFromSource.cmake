@@ -9,7 +9,7 @@ set(ORVELLA_SODIUM_CACHE "${CMAKE_BINARY_DIR}/_deps/sodium" CACHE PATH
   "Folder holding (or receiving) Debian's libsodium source for the cross-build")
 
 execute_process(
-  COMMAND ${ORVELLA_ROOT}/scripts/fetch-sodium-source.sh ${ORVELLA_SODIUM_CACHE}
+  COMMAND ${ORVELLA_ROOT}/scripts/fetch-debian-source.sh libsodium ${ORVELLA_SODIUM_CACHE}
   OUTPUT_VARIABLE sodiumRoot
   OUTPUT_STRIP_TRAILING_WHITESPACE
   RESULT_VARIABLE fetchResult)

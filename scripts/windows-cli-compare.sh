@@ -3,7 +3,7 @@
 # the same files under the same names with the same bytes. Runs both on a
 # disk image, once with the image's path and once through a drive letter that
 # wine maps to the image, with and without --only and --sort, and compares
-# the output folders.
+# the output folders and the two runs' --report files.
 #
 #   scripts/windows-cli-compare.sh LINUX_CLI WINDOWS_CLI IMAGE...
 #
@@ -37,22 +37,36 @@ trap cleanup EXIT
 # Windows program.
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
+# What must differ between the two reports: the command line and the
+# source's name, which name the same things by each system's paths.
+normalised_report() {
+    sed -e 's|<command_line>.*</command_line>|<command_line/>|' \
+        -e 's|<image_filename>.*</image_filename>|<image_filename/>|' "$1"
+}
+
 failures=0
 compare_run() {
     local label=$1 image=$2 source=$3
     shift 3
     local expected=$work/linux actual=$work/windows
-    rm -rf "$expected" "$actual"
-    "$linux_cli" --quiet "$@" "$image" "$expected" >/dev/null
-    wine "$windows_cli" --quiet "$@" "$source" "$(windows_path "$actual")" >/dev/null
+    local expected_report=$work/linux.xml actual_report=$work/windows.xml
+    rm -rf "$expected" "$actual" "$expected_report" "$actual_report"
+    "$linux_cli" --quiet --report="$expected_report" "$@" "$image" "$expected" >/dev/null
+    wine "$windows_cli" --quiet --report="$(windows_path "$actual_report")" "$@" "$source" \
+        "$(windows_path "$actual")" >/dev/null
     local count
     count=$(find "$expected" -type f -name '*.jpg' | wc -l)
-    if diff -r "$expected" "$actual" >"$work/diff" 2>&1; then
-        echo "same: $label $* ($count pictures)"
-    else
+    if ! diff -r "$expected" "$actual" >"$work/diff" 2>&1; then
         echo "DIFFERENT: $label $*" >&2
         head -20 "$work/diff" >&2
         failures=$((failures + 1))
+    elif [ ! -s "$expected_report" ] ||
+        ! diff <(normalised_report "$expected_report") <(normalised_report "$actual_report") >"$work/diff" 2>&1; then
+        echo "DIFFERENT REPORTS: $label $*" >&2
+        head -20 "$work/diff" >&2
+        failures=$((failures + 1))
+    else
+        echo "same: $label $* ($count pictures, and the reports)"
     fi
 }
 
