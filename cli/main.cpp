@@ -84,7 +84,7 @@ int ExitStatusOf(const TScanOutcome& outcome) {
 }
 
 // The notice of a source that could not be opened is all there is to say of it.
-int ReportOutcome(const TScanOutcome& outcome) {
+int ReportOutcome(const TScanOutcome& outcome, bool deep) {
     if (outcome.SourceUnopened()) return ExitStatusOf(outcome);
     if (outcome.UnreadableSectors != 0) std::printf("%s\n", UnreadableSectorsText(outcome.UnreadableSectors).c_str());
     const char* status = outcome.Completed()   ? "Recovery completed"
@@ -99,6 +99,11 @@ int ReportOutcome(const TScanOutcome& outcome) {
     if (outcome.PicturesPassedOver != 0)
         std::printf("%s: %d\n", TranslateText("Pictures passed over by the filters").c_str(),
                     outcome.PicturesPassedOver);
+    // Only a deep scan puts pictures together or keeps partial ones.
+    if (deep) {
+        std::printf("%s: %d\n", TranslateText("Pictures put together from pieces").c_str(), outcome.PicturesJoined);
+        std::printf("%s: %d\n", TranslateText("Partial pictures").c_str(), outcome.PicturesPartial);
+    }
     return ExitStatusOf(outcome);
 }
 
@@ -159,6 +164,7 @@ int Recover(TCliOptions options) {
     request.MaxPictureSize = options.MaxPictureSize;
     request.SourceFilter = options.SourceFilter;
     request.SortMode = options.SortMode;
+    request.Deep = options.Deep;
     request.TargetFolder = std::move(folder);
     request.OpenFolderWhenDone = false;
 
@@ -191,7 +197,7 @@ int Recover(TCliOptions options) {
     }
     worker->WaitFor();
     TThread::SetMainThreadDispatcher(nullptr);
-    return ReportOutcome(worker->Outcome());
+    return ReportOutcome(worker->Outcome(), options.Deep);
 }
 
 }  // namespace
