@@ -11,6 +11,7 @@
 #include "support/CarveInMemory.h"
 #include "support/EncodedJpeg.h"
 #include "support/FileContents.h"
+#include "support/RunProgram.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -247,4 +248,48 @@ TEST(DeepScan, UsedRangesMergeAndAnswer) {
     EXPECT_EQ(used.FirstUsedIn(160, 250), 250u);
     used.Add(160, 140);  // closes the gap
     EXPECT_EQ(used.UsedUntil(100), 400u);
+}
+
+// A FAT card as a camera leaves it: files written, some deleted, new pictures
+// written into the holes, so that they lie in two and three pieces on its
+// 2 KiB clusters, whose grid comes from the boot sector.
+TEST(DeepScan, PicturesWrittenIntoHolesOfAFatCardComeBack) {
+    for (const char* tool : {"/usr/sbin/mkfs.fat", "/usr/bin/mcopy", "/usr/bin/mdel"})
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing";
+    const fs::path folder = FreshTestFolder("orvella_deep_fat");
+    const fs::path card = folder / "card.img";
+    auto run = [](const std::vector<std::string>& argv) {
+        const TProgramResult r = RunProgram(argv);
+        ASSERT_EQ(r.ExitStatus, 0) << argv[0] << ": " << r.Stderr;
+    };
+    auto copyIn = [&](const std::string& name, const TBytes& bytes) {
+        WriteAll(folder / name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "/usr/bin/mcopy", "-i", card.string(), (folder / name).string(), "::" + name});
+    };
+    run({"/usr/sbin/mkfs.fat", "-C", "-s", "4", card.string(), "8192"});
+    std::mt19937_64 rng(3);
+    for (int i = 1; i <= 8; ++i) {
+        TBytes filler(16384);
+        for (auto& b : filler) b = static_cast<uint8_t>(rng());
+        copyIn("f" + std::to_string(i), filler);
+    }
+    const TBytes withRestarts = EncodeJpeg(kRestarts);
+    const TBytes without = EncodeJpeg({.Width = 256, .Height = 200, .Quality = 85});
+    const TBytes whole = EncodeJpeg({.Width = 160, .Height = 120});
+    run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "/usr/bin/mdel", "-i", card.string(), "::f2", "::f5"});
+    copyIn("p1.jpg", withRestarts);  // the holes of f2 and f5, then the free space after f8
+    run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "/usr/bin/mdel", "-i", card.string(), "::f7"});
+    copyIn("p2.jpg", without);  // the hole of f7, then on after the first
+    copyIn("p3.jpg", whole);
+    const TBytes image = ReadBytes(card);
+    fs::remove_all(folder);
+
+    const TDeepRun plain = Scan(image, false);
+    EXPECT_EQ(std::count(plain.Whole.begin(), plain.Whole.end(), withRestarts), 0) << "the first is in one piece";
+    EXPECT_EQ(std::count(plain.Whole.begin(), plain.Whole.end(), without), 0) << "the second is in one piece";
+
+    const TDeepRun deep = Scan(image, true);
+    EXPECT_TRUE(deep.Whole == Sorted({withRestarts, without, whole})) << deep.Whole.size() << " whole pictures";
+    EXPECT_TRUE(deep.Partial.empty());
+    EXPECT_EQ(deep.Outcome.PicturesJoined, 2);
 }
