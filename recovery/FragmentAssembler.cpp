@@ -20,6 +20,7 @@ constexpr size_t kEmptiedClusterTest = 64;    // this many zeros at a boundary: 
 // decoder hands back its read position only between blocks, so a piece's
 // end is looked for up to this far after the break as well.
 constexpr size_t kBreakEarly = 512;
+constexpr uint64_t kSector = 512;
 
 bool IsRestart(uint8_t m) { return m >= kRst0 && m <= kRst7; }
 
@@ -137,7 +138,7 @@ TFragmentAssembler::TFragmentAssembler(IRawDevice& device, uint64_t volumeSize, 
 TClusterGrid TFragmentAssembler::GridAt(uint64_t offset) const {
     for (const TClusterLayout& v : layouts_.Volumes)
         if (offset >= v.DataAreaOffset && offset - v.VolumeOffset < v.VolumeSize && v.ClusterSize != 0)
-            return TClusterGrid{v.DataAreaOffset, v.ClusterSize};
+            return TClusterGrid{v.DataAreaOffset, v.ClusterSize, true};
     return TClusterGrid{};
 }
 
@@ -185,6 +186,13 @@ bool TFragmentAssembler::Assemble(const uint8_t* data, size_t size, uint64_t sta
     if (scanData == 0 || settings_.MaxPieces < 2) return false;
     const TClusterGrid grid = GridAt(start);
     const size_t brk = static_cast<size_t>(std::min<uint64_t>(check.BreakOffset, size));
+    // Files begin at a cluster boundary (at a sector where the grid is a
+    // guess), and their first cluster is never split: a picture elsewhere
+    // (inside another file), or damaged before its first cluster ends, did
+    // not break where a piece ends and is not worth a search.
+    const uint64_t alignment = grid.FromFileSystem ? grid.Size : kSector;
+    if (start < grid.Origin || (start - grid.Origin) % alignment != 0) return false;
+    if (start + std::min(size, brk + kBreakEarly) < grid.After(start)) return false;
     for (const size_t end : PieceEnds(data, size, start, scanData, brk, grid, 4)) {
         build.Bytes.assign(data, data + end);
         build.Runs = {TByteRun{start, end}};
@@ -353,7 +361,8 @@ void TFragmentAssembler::PassPartial(const uint8_t* data, size_t size, uint64_t 
     if (restart != scanData)
         cut = restart;
     else if (brk != size)
-        cut = static_cast<size_t>(GridAt(start).AtOrBefore(start + std::min(size, brk + kBreakEarly)) - start);
+        cut = static_cast<size_t>(
+            std::max(GridAt(start).AtOrBefore(start + std::min(size, brk + kBreakEarly)), start) - start);
     if (cut <= scanData && brk > scanData + kBreakOffsetLag) cut = brk - kBreakOffsetLag;
     while (cut > scanData && data[cut - 1] == kMarker) --cut;  // no half marker before the end marker
     if (cut <= scanData) return;

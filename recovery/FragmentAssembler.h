@@ -33,6 +33,7 @@ private:
 struct TClusterGrid {
     uint64_t Origin = 0;
     uint64_t Size = 4096;
+    bool FromFileSystem = false;  // false: a guess, with no file system found there
     uint64_t AtOrBefore(uint64_t x) const { return x < Origin ? x : x - (x - Origin) % Size; }
     uint64_t After(uint64_t x) const { return x < Origin ? Origin : AtOrBefore(x) + Size; }
 };
