@@ -95,15 +95,17 @@ ratio() {  # a b -> a / b with two decimals
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 
 # Runs an orvella-cli once; sets run_ns, run_rss_kb and run_status.
-run_cli() {  # cli image outdir
+run_cli() {  # cli image outdir [option...]
     local prog=$1 img=$2 out=$3 start
+    shift 3
+    local options=("$@")
     rm -rf "$out"
     # Each run starts without dirty pages of an earlier one to write back.
     sync
     run_status=0
     if [ -x /usr/bin/time ]; then
         start=$(now_ns)
-        /usr/bin/time -f '%M' -o "$scratch/time.out" "$prog" --quiet "$img" "$out" \
+        /usr/bin/time -f '%M' -o "$scratch/time.out" "$prog" --quiet "${options[@]}" "$img" "$out" \
             >"$scratch/cli.out" 2>"$scratch/cli.err" || run_status=$?
         run_ns=$(( $(now_ns) - start ))
         run_rss_kb=$(tail -n 1 "$scratch/time.out")
@@ -111,7 +113,7 @@ run_cli() {  # cli image outdir
         # No GNU time: poll the high-water mark while the process lives.
         local pid hwm
         start=$(now_ns)
-        "$prog" --quiet "$img" "$out" >"$scratch/cli.out" 2>"$scratch/cli.err" &
+        "$prog" --quiet "${options[@]}" "$img" "$out" >"$scratch/cli.out" 2>"$scratch/cli.err" &
         pid=$!
         run_rss_kb=0
         while [ -r "/proc/$pid/status" ]; do
@@ -216,6 +218,24 @@ for kind in random pictures; do
     fi
 done
 
+# ---- the deep scan ---------------------------------------------------------
+# Figures only: the thorough search on the JPEG-dense image, best of
+# BENCH_RUNS, with what it said it found.
+img=$dir/pictures.img
+out=$outdir/out-deep
+cat "$img" >/dev/null
+best_deep=0 max_deep_rss=0
+for i in $(seq 1 "$runs"); do
+    run_cli "$cli" "$img" "$out" --deep
+    best_deep=$(lower "$run_ns" "$best_deep")
+    max_deep_rss=$(higher "$run_rss_kb" "$max_deep_rss")
+    printf '  deep     round %d: orvella %6.3f s %6s GB/s %4d MiB\n' "$i" "$(seconds "$run_ns")" \
+        "$(gbs "$(stat -c %s "$img")" "$run_ns")" $((run_rss_kb / 1024))
+    deep_said=$(tr '\n' ' ' <"$scratch/cli.out")
+    rm -rf "$out"
+done
+deep_gbs=$(gbs "$(stat -c %s "$img")" "$best_deep")
+
 # ---- report ---------------------------------------------------------------
 
 echo
@@ -231,6 +251,7 @@ for kind in random pictures; do
 done
 [ -n "$baseline" ] && echo "earlier build: $baseline"
 echo "orvella-cli said (pictures image): ${outcome[pictures]}"
+echo "deep scan (pictures image): $deep_gbs GB/s, peak RSS $((max_deep_rss / 1024)) MiB; it said: $deep_said"
 echo
 
 failed=0

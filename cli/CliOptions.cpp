@@ -6,11 +6,13 @@
 #include <charconv>
 #include <string_view>
 
+#include "recovery/DeepScan.h"
+
 namespace orvella {
 
 const char* const kCliUsage =
     "Usage: orvella-cli [--quiet] [--sector-size=N] [--max-picture-size=MiB] [--only=KINDS] [--sort=BY]\n"
-    "                   [--report=FILE] SOURCE OUTPUT_FOLDER\n"
+    "                   [--report=FILE] [--deep] SOURCE OUTPUT_FOLDER\n"
     "       orvella-cli --list-drives | --help | --version\n"
     "\n"
     "Finds every JPEG picture on SOURCE, read as raw bytes from the first to the\n"
@@ -36,6 +38,9 @@ const char* const kCliUsage =
     "                    Given twice, the kinds add up\n"
     "  --sort=BY         none, day, month or year: one folder per day, month or year\n"
     "                    the picture was taken (\"Unknown Date\" without a date)\n"
+    "  --deep            thorough search (slower): check every picture by decoding\n"
+    "                    it, put together pictures stored in pieces, and save\n"
+    "                    pictures cut off before their end under Partial/\n"
     "  --report=FILE     write a DFXML report of the scan to FILE, a new file that\n"
     "                    must not be on the drive being scanned: the program, its\n"
     "                    version and command line, SOURCE with its size and sector\n"
@@ -61,13 +66,14 @@ constexpr uint32_t kSmallestSectorSize = 512;
 constexpr uint32_t kLargestSectorSize = 65536;
 constexpr uint32_t kLargestPictureMiB = 1024;
 
-enum : int { opSectorSize = 256, opMaxPictureSize, opOnly, opSort, opVersion, opListDrives, opReport };
+enum : int { opSectorSize = 256, opMaxPictureSize, opOnly, opSort, opVersion, opListDrives, opReport, opDeep };
 
 const option kLongOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, opVersion},
     {"list-drives", no_argument, nullptr, opListDrives},
+    {"deep", no_argument, nullptr, opDeep},
     {"sector-size", required_argument, nullptr, opSectorSize},
     {"max-picture-size", required_argument, nullptr, opMaxPictureSize},
     {"only", required_argument, nullptr, opOnly},
@@ -146,6 +152,13 @@ bool ApplyOption(int option, const std::string& value, TCliOptions& options, TOn
         case 'h': options.ShowHelp = true; return true;
         case opVersion: options.ShowVersion = true; return true;
         case opListDrives: options.ListDrives = true; return true;
+        case opDeep:
+            if (DeepScanAvailable()) {
+                options.Deep = true;
+                return true;
+            }
+            error = "--deep is not available in this build";
+            return false;
         case opSectorSize:
             if (ParseSectorSize(value, options.SectorSize)) return true;
             error = "invalid sector size '" + value + "' (a power of two from 512 to 65536)";

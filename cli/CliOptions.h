@@ -15,6 +15,7 @@ struct TCliOptions {
     bool ShowHelp = false;
     bool ShowVersion = false;
     bool ListDrives = false;
+    bool Deep = false;
     uint32_t SectorSize = 512;
     int64_t MaxPictureSize = 64 * 1048576;  // bytes
     TSourceFilter SourceFilter = TSourceFilter::sfAnyPicture;

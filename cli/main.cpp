@@ -105,7 +105,7 @@ int ExitStatusOf(const TScanOutcome& outcome) {
 }
 
 // The notice of a source that could not be opened is all there is to say of it.
-int ReportScanOutcome(const TScanOutcome& outcome) {
+int ReportScanOutcome(const TScanOutcome& outcome, bool deep) {
     if (outcome.SourceUnopened()) return ExitStatusOf(outcome);
     if (outcome.UnreadableSectors != 0) std::printf("%s\n", UnreadableSectorsText(outcome.UnreadableSectors).c_str());
     const char* status = outcome.Completed()   ? "Recovery completed"
@@ -120,6 +120,11 @@ int ReportScanOutcome(const TScanOutcome& outcome) {
     if (outcome.PicturesPassedOver != 0)
         std::printf("%s: %d\n", TranslateText("Pictures passed over by the filters").c_str(),
                     outcome.PicturesPassedOver);
+    // Only a deep scan puts pictures together or keeps partial ones.
+    if (deep) {
+        std::printf("%s: %d\n", TranslateText("Pictures put together from pieces").c_str(), outcome.PicturesJoined);
+        std::printf("%s: %d\n", TranslateText("Partial pictures").c_str(), outcome.PicturesPartial);
+    }
     return ExitStatusOf(outcome);
 }
 
@@ -133,8 +138,8 @@ std::string ProgramVersion() {
 }
 
 // A report cut short by a write error must not pass for a whole one.
-int ReportOutcome(const TScanOutcome& outcome, const std::string& reportPath) {
-    const int status = ReportScanOutcome(outcome);
+int ReportOutcome(const TScanOutcome& outcome, bool deep, const std::string& reportPath) {
+    const int status = ReportScanOutcome(outcome, deep);
     if (outcome.ReportError == 0) return status;
     std::fprintf(stderr, "%s: the report \"%s\" is incomplete: %s\n", kProgram,
                  EscapeControlCharacters(reportPath).c_str(), SystemErrorText(outcome.ReportError).c_str());
@@ -202,6 +207,7 @@ int Recover(TCliOptions options, const std::string& commandLine) {
     request.MaxPictureSize = options.MaxPictureSize;
     request.SourceFilter = options.SourceFilter;
     request.SortMode = options.SortMode;
+    request.Deep = options.Deep;
     request.TargetFolder = std::move(folder);
     request.OpenFolderWhenDone = false;
     request.Report = std::move(report);
@@ -235,7 +241,7 @@ int Recover(TCliOptions options, const std::string& commandLine) {
     }
     worker->WaitFor();
     TThread::SetMainThreadDispatcher(nullptr);
-    return ReportOutcome(worker->Outcome(), options.ReportPath);
+    return ReportOutcome(worker->Outcome(), options.Deep, options.ReportPath);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ using TByteRuns = std::vector<TByteRun>;
 
 struct TFoundPicture {
     TMemoryStream& Data;  // the picture's bytes, the whole of its size
-    TByteRuns Runs;       // where they lay, in the file's order; they add up to Data's size
+    // Where they lay, in the file's order; they add up to Data's size, but for
+    // the end marker a partial picture was given (its last two bytes).
+    TByteRuns Runs;
     // The decode check's answer, where the scan made one.
     const TDecodeCheck* Check = nullptr;
     // Cut off where its data ended and given an end marker: kept apart from

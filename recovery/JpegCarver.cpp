@@ -51,6 +51,7 @@ void TJpegCarver::Run() {
         const TOutcome outcome = CarvePicture();
         if (outcome == TOutcome::Complete && frameSeen_) DeliverPicture();
         if (outcome == TOutcome::Dropped) GiveBackDroppedBytes();
+        if (OnGivenUp) DeliverGivenUp(outcome);
         w_.HoldFrom(TScanWindow::kNothingHeld);
         if (stream_.Capacity() > kKeptStreamCapacity)
             stream_.ReleaseMemory();
@@ -61,6 +62,14 @@ void TJpegCarver::Run() {
 
 void TJpegCarver::DeliverPicture() {
     if (stream_.Size() != 0) onPicture_(stream_, pictureStart_);
+}
+
+// Only a picture that reached its entropy-coded data can be continued; one
+// cut short by an abort is not given up on, the user stopped the scan.
+void TJpegCarver::DeliverGivenUp(TOutcome outcome) {
+    const bool cut = outcome == TOutcome::RestartAtCandidate || (outcome == TOutcome::Ended && w_.DataUsedUp());
+    if (!cut || !frameSeen_ || stream_.Size() == 0 || abortRequested_.load(std::memory_order_relaxed)) return;
+    OnGivenUp(stream_, pictureStart_);
 }
 
 // The bytes of a dropped picture may hold intact pictures (the header of a

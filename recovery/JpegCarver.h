@@ -34,6 +34,13 @@ public:
     // Scans until the data is used up or an abort is requested.
     void Run();
 
+    // Called, when set, with each picture the carver gives up on after its
+    // frame header: a new picture starts inside its data, or the volume ends
+    // first. The stream holds its bytes up to that point. A picture stored in
+    // pieces ends that way, and a deep scan goes looking for the rest; without
+    // this handler such a picture is simply passed by.
+    TPictureHandler OnGivenUp;
+
     int64_t MaxPictureSize = kMaxPictureSize;
 
     // True when the 35 bytes at p start a picture: FF D8 and, six bytes on,
@@ -52,6 +59,7 @@ private:
     void NoteSegment(uint8_t marker);
     void GiveBackDroppedBytes();
     void DeliverPicture();
+    void DeliverGivenUp(TOutcome outcome);
     TOutcome CopyEntropyCodedData();
     bool CopyEntropyInBuffer(TOutcome& outcome);
     TOutcome EntropyStep();

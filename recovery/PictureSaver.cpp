@@ -147,7 +147,9 @@ bool TPictureSaver::HasUsableTag(uint16_t tagId) {
 
 // A picture that cannot be written ends the scan: the next one would fail
 // the same way (a full disk, a folder taken away), and the user has to know.
-void TPictureSaver::Save(const TFoundPicture& picture, const std::string& subfolder) {
+void TPictureSaver::Save(const TFoundPicture& picture, const std::string& dateFolder) {
+    // Cut-off pictures are never mixed with whole ones.
+    const std::string subfolder = picture.Partial ? dateFolder + kPartialFolder : dateFolder;
     try {
         const TFolderHandle& folder = FolderFor(subfolder);
         // A second run into the same folder goes on after the first one's pictures.
@@ -155,7 +157,11 @@ void TPictureSaver::Save(const TFoundPicture& picture, const std::string& subfol
             RemoveLeftovers(folder);
             nextFileNumber_ = std::max(nextFileNumber_, HighestPictureNumber(folder) + 1);
         }
-        const std::string name = WriteNumbered(picture.Data, folder);
+        const std::string name = WriteNumbered(picture.Data, folder, !picture.Partial);
+        if (picture.Partial)
+            ++partialSaved_;
+        else if (picture.Runs.size() > 1)
+            ++joinedSaved_;
         if (OnSaved) OnSaved(TSavedPicture{subfolder + name, picture});
     } catch (const EFolderRefused& e) {
         throw EScanFailure::FolderRefused(e);
@@ -166,14 +172,14 @@ void TPictureSaver::Save(const TFoundPicture& picture, const std::string& subfol
 }
 
 // Answers the name the picture was given.
-std::string TPictureSaver::WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder) {
+std::string TPictureSaver::WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder, bool counted) {
     // A name that is taken, also one taken since the folder was looked at, is passed over.
     while (!WriteNewFileAtomically(folder, std::to_string(nextFileNumber_) + ".jpg", picture.Memory(),
                                    static_cast<size_t>(picture.Size())))
         ++nextFileNumber_;
     const std::string name = std::to_string(nextFileNumber_++) + ".jpg";
     // Only the worker changes the count; it goes up once the file is really there.
-    restoredCount_.fetch_add(1);
+    if (counted) restoredCount_.fetch_add(1);
     return name;
 }
 
@@ -206,13 +212,21 @@ const TFolderHandle& TPictureSaver::FolderFor(const std::string& subfolder) {
     const TFolderHandle& output = OutputFolder();
     if (subfolder.empty()) return output;
     const std::string name = WithoutTrailingSlash(subfolder);
-    if (name != openSubfolder_ || !dateFolder_.Valid()) {
-        dateFolder_ = TFolderHandle();
+    if (name != openSubfolder_ || !subfolder_.Valid()) {
+        subfolder_ = TFolderHandle();
+        subfolderParent_ = TFolderHandle();
         openSubfolder_.clear();
-        dateFolder_ = output.OpenChild(name, true);
+        // One level at a time ("2021-06-01/Partial"), each below the one before.
+        const size_t slash = name.find('/');
+        if (slash == std::string::npos) {
+            subfolder_ = output.OpenChild(name, true);
+        } else {
+            subfolderParent_ = output.OpenChild(name.substr(0, slash), true);
+            subfolder_ = subfolderParent_.OpenChild(name.substr(slash + 1), true);
+        }
         openSubfolder_ = name;
     }
-    return dateFolder_;
+    return subfolder_;
 }
 
 }  // namespace orvella

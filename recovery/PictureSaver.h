@@ -31,6 +31,12 @@ public:
 
     // Complete pictures the source filter did not keep.
     int32_t PassedOver() const { return passedOver_; }
+    // Pictures saved that were put together from pieces, and partial ones
+    // (which restoredCount leaves out: it counts whole pictures).
+    int32_t JoinedSaved() const { return joinedSaved_; }
+    int32_t PartialSaved() const { return partialSaved_; }
+
+    static constexpr const char* kPartialFolder = "Partial/";
 
     // Called with a complete picture; saves it or passes it over. A picture
     // that cannot be saved ends the scan with EScanFailure.
@@ -53,7 +59,7 @@ private:
     void LoadMetadata(TMemoryStream& picture);
     bool HasUsableTag(uint16_t tagId);
     void Save(const TFoundPicture& picture, const std::string& subfolder);
-    std::string WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder);
+    std::string WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder, bool counted);
     const TFolderHandle& OutputFolder();
     const TFolderHandle& FolderFor(const std::string& subfolder);
 
@@ -64,11 +70,14 @@ private:
     TExifData exif_;  // one container for the whole run
     const TFolderHandle* outputFolder_;      // the judged folder, or ownFolder_
     TFolderHandle ownFolder_;                // opened here when none was given
-    std::string openSubfolder_;              // the date folder dateFolder_ holds open
-    TFolderHandle dateFolder_;
+    std::string openSubfolder_;              // the subfolder subfolder_ holds open
+    TFolderHandle subfolder_;
+    TFolderHandle subfolderParent_;          // a date folder holding Partial/
     std::set<std::string> numberedFolders_;  // folders whose existing numbers were looked at
     uint64_t nextFileNumber_ = 1;            // runs on across folders; not the count shown
     int32_t passedOver_ = 0;
+    int32_t joinedSaved_ = 0;
+    int32_t partialSaved_ = 0;
 };
 
 }  // namespace orvella

@@ -8,6 +8,7 @@
 #include "platform/FolderPath.h"
 #include "platform/RawDevice.h"
 #include "platform/Shell.h"
+#include "recovery/DeepScan.h"
 #include "recovery/JpegCarver.h"
 #include "recovery/PictureSaver.h"
 
@@ -54,20 +55,34 @@ void TRecoveryThread::ScanVolume() {
     TMemoryStream pictureStream;
     TPictureSaver saver(TargetFolder(), request_.SourceFilter, request_.SortMode, RestoredCount,
                         &request_.TargetFolder.Folder);
-    TJpegCarver carver(Scan, pictureStream, AbortRequested, [&saver](TMemoryStream& picture, uint64_t start) {
-        saver.HandlePicture(TFoundPicture{picture, {TByteRun{start, static_cast<uint64_t>(picture.Size())}}});
+    // The deep stage goes between carver and saver; its reads at random
+    // offsets go to the device, beside the scan window's reads ahead.
+    std::unique_ptr<TDeepStage> deep;
+    if (request_.Deep)
+        deep = MakeDeepStage(*RawVolume.Handle, Scan.VolumeSize, request_.MaxPictureSize,
+                             [&saver](const TFoundPicture& found) { saver.HandlePicture(found); });
+    TJpegCarver carver(Scan, pictureStream, AbortRequested, [&saver, &deep](TMemoryStream& picture, uint64_t start) {
+        if (deep)
+            deep->Carved(picture, start);
+        else
+            saver.HandlePicture(TFoundPicture{picture, {TByteRun{start, static_cast<uint64_t>(picture.Size())}}});
     });
     carver.MaxPictureSize = request_.MaxPictureSize;
     if (report_) {
         report_->Source(TReportSource{request_.SourcePath, Scan.VolumeSize, RawVolume.Handle->SectorSize()});
         saver.OnSaved = [this](const TSavedPicture& picture) { report_->Picture(picture); };
     }
+    if (deep) carver.OnGivenUp = [&deep](TMemoryStream& picture, uint64_t start) { deep->GivenUp(picture, start); };
     // Counted as the scan goes, so that a scan that fails still tells them.
-    struct TCountPassedOver {
+    struct TCountSaved {
         const TPictureSaver& saver;
-        int32_t& count;
-        ~TCountPassedOver() { count = saver.PassedOver(); }
-    } passedOver{saver, passedOver_};
+        TRecoveryThread& thread;
+        ~TCountSaved() {
+            thread.passedOver_ = saver.PassedOver();
+            thread.joined_ = saver.JoinedSaved();
+            thread.partial_ = saver.PartialSaved();
+        }
+    } counted{saver, *this};
     carver.Run();
 }
 
@@ -123,6 +138,8 @@ void TRecoveryThread::RunEndSteps() {
     outcome_.UnreadableSectors = Scan.UnreadableSectors();
     outcome_.PicturesSaved = RestoredCount.load();
     outcome_.PicturesPassedOver = passedOver_;
+    outcome_.PicturesJoined = joined_;
+    outcome_.PicturesPartial = partial_;
     // An error that ended the scan is a failure, never "completed"; the
     // pictures saved so far stay where they are.
     if (!outcome_.Failed() && AbortRequested) outcome_.End = TScanEnd::seCancelled;

@@ -68,6 +68,8 @@ private:
     TScanRequest request_;
     TScanOutcome outcome_;
     int32_t passedOver_ = 0;
+    int32_t joined_ = 0;
+    int32_t partial_ = 0;
     std::string StatusText;
     uint8_t OpenResult = 0;
     TScanWindow Scan;

@@ -46,6 +46,11 @@ struct TScanOutcome {
     uint64_t SourceSize = 0;  // sfSourceShorter: its size when the scan began
     int32_t PicturesSaved = 0;
     int32_t PicturesPassedOver = 0;  // complete, but not of the kinds asked for
+    // A deep scan's: pictures saved whole that were put together from pieces
+    // (counted in PicturesSaved too), and cut-off pictures saved under Partial/
+    // (not counted there).
+    int32_t PicturesJoined = 0;
+    int32_t PicturesPartial = 0;
     uint64_t UnreadableSectors = 0;  // read as zeros
     // The report could not be written whole: the system's error of the first
     // write that failed; 0 when it was, or when none was asked for.

@@ -46,6 +46,9 @@ struct TScanRequest {
     TSourceFilter SourceFilter = TSourceFilter::sfAnyPicture;
     TSortMode SortMode = TSortMode::smNone;
     int64_t MaxPictureSize = 64 * 1048576;  // a longer picture is taken for damaged data
+    // Check every picture by decoding it, put pictures stored in pieces back
+    // together and keep cut-off ones apart (slower; see DeepScanAvailable).
+    bool Deep = false;
     bool ShutdownWhenDone = false;
     bool OpenFolderWhenDone = true;  // the command line leaves the file manager closed
     // The report of the scan, a DFXML document: written when the front end
