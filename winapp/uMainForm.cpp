@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <dbt.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -391,6 +392,11 @@ LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:
             return OnColorChild(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        case WM_DEVICECHANGE:
+            // A drive came or went (or its medium did): the list is read again.
+            if (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE || wParam == DBT_DEVNODES_CHANGED)
+                DevicesChanged();
+            return TRUE;
         case WM_SETCURSOR:
             // The link label shows the hand.
             if (reinterpret_cast<HWND>(wParam) == controls_.Find("lbl3").Handle) {

@@ -12,6 +12,7 @@
 #include "i18n/LanguageTables.h"
 #include "i18n/Placeholders.h"
 #include "i18n/TranslateText.h"
+#include "platform/DeviceWatch.h"
 #include "platform/DriveIdentity.h"
 #include "platform/FolderHandle.h"
 #include "platform/FolderPath.h"
@@ -40,6 +41,9 @@ namespace orvella {
 namespace {
 
 constexpr const char* kMain = "main";
+constexpr const char* kDriveChangedText =
+    "The drive \"%s\" is no longer the one that was listed. The list has been read again; please choose the drive once "
+    "more.";
 
 // Clears a busy flag however the tick ends.
 struct TBusyGuard {
@@ -52,7 +56,7 @@ struct TBusyGuard {
 
 TMainWindow::TMainWindow(std::vector<std::string> imageFiles) : imageFiles_(std::move(imageFiles)) {}
 
-TMainWindow::~TMainWindow() = default;
+TMainWindow::~TMainWindow() { deviceWatch_.reset(); }
 
 std::string TMainWindow::MakerAddress() { return ORVELLA_MAKER_ADDRESS; }
 
@@ -94,6 +98,7 @@ void TMainWindow::RunStartupSteps() {
     SelectorTag = 0;
 
     StartupThreadStart();
+    StartDeviceWatch();
     VersionInfo = ReadOwnVersion();
     DoUpdate();
     PlaceProgressBarInStatusBar();
@@ -233,6 +238,10 @@ TUpdaterThread* TMainWindow::CreateUpdaterThread() { return new TUpdaterThread(t
 std::string TMainWindow::ProgramFolderName() const { return ProgramFolder(); }
 
 void TMainWindow::FormDestroy() {
+    // No new listing starts; the ones under way hand their lists over to a
+    // window that still takes them.
+    deviceWatch_.reset();
+    ProcessEventsUntil([this] { return !DriveListingUnderWay(); }, std::chrono::seconds(2));
     if (scanState_ != TScanState::ssIdle && RecoveryThread != nullptr) {
         // Wait for the worker's end, so that the picture being written is
         // finished or dropped whole and the volume is closed.
@@ -287,31 +296,84 @@ void TMainWindow::StartupThreadStart() {
     worker->Start();
 }
 
-void TMainWindow::RecreateDriveList(const std::vector<TDriveEntry>& drives) {
-    IControl& button = Control("btnRecover");
-    button.SetEnabled(false);
-    FillDriveCombo(Control("cbbRecoverDrive"), drives);
-    button.SetEnabled(true);
+void TMainWindow::StartDeviceWatch() {
+    deviceWatch_ = std::make_unique<TDeviceWatch>([this] { DevicesChanged(); });
 }
 
+void TMainWindow::DevicesChanged() {
+    const uint64_t listing = ++listingsStarted_;
+    ++*listingsUnder_;
+    // The hand-over runs on the main thread; a window closed meanwhile takes nothing.
+    auto* worker = new TStartupThread(true, [this, listing, under = listingsUnder_,
+                                             token = std::weak_ptr<int>(lifeToken_)](
+                                                const std::vector<TDriveEntry>& drives) {
+        --*under;
+        if (token.expired() || listing < listingShown_) return;
+        listingShown_ = listing;
+        RecreateDriveList(drives);
+    });
+    worker->Roots = DriveTableRoots;
+    worker->AllDrives = true;
+    worker->FreeOnTerminate = true;
+    worker->Start();
+}
+
+void TMainWindow::RecreateDriveList(const std::vector<TDriveEntry>& drives) {
+    FillDriveCombo(Control("cbbRecoverDrive"), drives);
+    // The first list lets the button on; a scan that is ending keeps it off.
+    if (scanState_ == TScanState::ssIdle) Control("btnRecover").SetEnabled(true);
+}
+
+// The drives, then the image files with the next letters, then the item that
+// picks a further image. An image file named twice (or by two names) is
+// listed once; one that cannot be examined is left out (the command line
+// told of it at start).
 void TMainWindow::FillDriveCombo(IControl&, const std::vector<TDriveEntry>& drives) {
-    driveItems_.clear();
+    const int oldIndex = Control("cbbRecoverDrive").ItemIndex();
+    std::optional<TDriveItem> selected;
+    if (oldIndex >= 0 && oldIndex < static_cast<int>(driveItems_.size()) &&
+        !driveItems_[static_cast<size_t>(oldIndex)].PicksImageFile)
+        selected = driveItems_[static_cast<size_t>(oldIndex)];
+    const bool firstList = driveItems_.empty();
+
+    std::vector<TDriveItem> items;
     std::vector<TDriveEntry> lettered = drives;
-    for (const TDriveEntry& drive : drives) driveItems_.push_back({drive, false});
-    // Image files named on the command line follow the drives with the next
-    // letters; one that cannot be examined was reported at start and is left
-    // out. The first one named is what the user came to scan: it is selected.
-    std::optional<int> firstImage;
+    for (const TDriveEntry& drive : drives) items.push_back({drive, false, false});
+    std::vector<std::string> kept;
     for (const std::string& path : imageFiles_) {
         try {
-            lettered.push_back(ImageFileEntry(path, NextFreeLetter(lettered)));
-            if (!firstImage) firstImage = static_cast<int>(driveItems_.size());
-            driveItems_.push_back({lettered.back(), false});
+            TDriveEntry entry = ImageFileEntry(path, NextFreeLetter(lettered));
+            const bool listed = std::any_of(items.begin(), items.end(), [&](const TDriveItem& item) {
+                return item.IsImageFile && item.Drive.Identity == entry.Identity;
+            });
+            if (listed) continue;
+            lettered.push_back(entry);
+            items.push_back({std::move(entry), false, true});
+            kept.push_back(path);
         } catch (const EOSError&) {
         }
     }
-    driveItems_.push_back({{}, true});
-    ShowDriveItems(firstImage ? *firstImage : drives.empty() ? -1 : 0);
+    imageFiles_ = std::move(kept);
+    items.push_back({{}, true, false});
+
+    // The drive that was selected stays selected while it is the same device.
+    int index = -1;
+    if (selected)
+        for (size_t i = 0; i < items.size() && index < 0; ++i)
+            if (!items[i].PicksImageFile && items[i].Drive.DevicePath == selected->Drive.DevicePath &&
+                items[i].Drive.Identity == selected->Drive.Identity && items[i].Drive.Size == selected->Drive.Size)
+                index = static_cast<int>(i);
+    if (index < 0) index = DefaultDriveIndex(items, firstList);
+    driveItems_ = std::move(items);
+    ShowDriveItems(index);
+}
+
+// The first image named on the command line is what the user came to scan;
+// otherwise the first drive.
+int TMainWindow::DefaultDriveIndex(const std::vector<TDriveItem>& items, bool) const {
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].IsImageFile) return static_cast<int>(i);
+    return items.size() > 1 ? 0 : -1;
 }
 
 void TMainWindow::ShowDriveItems(int selected) {
@@ -348,23 +410,40 @@ void TMainWindow::cbbRecoverDriveSelect() {
 
 void TMainWindow::AddImageItem(const std::string& path) {
     std::vector<TDriveEntry> lettered;
-    for (size_t i = 0; i < driveItems_.size(); ++i) {
-        if (driveItems_[i].PicksImageFile) continue;
-        if (driveItems_[i].Drive.DevicePath == path) {
-            ShowDriveItems(static_cast<int>(i));  // already listed
-            return;
-        }
-        lettered.push_back(driveItems_[i].Drive);
-    }
+    for (const TDriveItem& item : driveItems_)
+        if (!item.PicksImageFile) lettered.push_back(item.Drive);
     try {
         const TDriveEntry entry = ImageFileEntry(path, NextFreeLetter(lettered));
-        driveItems_.insert(driveItems_.end() - 1, {entry, false});
+        for (size_t i = 0; i < driveItems_.size(); ++i)
+            if (driveItems_[i].IsImageFile && driveItems_[i].Drive.Identity == entry.Identity) {
+                ShowDriveItems(static_cast<int>(i));  // already listed
+                return;
+            }
+        imageFiles_.push_back(path);
+        driveItems_.insert(driveItems_.end() - 1, {entry, false, true});
         ShowDriveItems(static_cast<int>(driveItems_.size()) - 2);
     } catch (const EOSError& e) {
         MessageBox(TranslateText("Please check the disk. The drive can't be read!") + " (" + e.SystemText() + ")",
                    TranslateText("Important notice."), TMessageButtons::mbOK);
         Control("cbbRecoverDrive").SetItemIndex(lastDriveIndex_);
     }
+}
+
+// An item stands for the device it was made from only while that device has
+// its name: a card swapped in its reader, or a loop device let go and
+// attached to another image, must not be scanned in its place.
+bool TMainWindow::DriveIsAsListed(const TDriveItem& item) {
+    try {
+        if (item.IsImageFile) {
+            const TDriveEntry now = ImageFileEntry(item.Drive.DevicePath, item.Drive.Letter);
+            return now.Identity == item.Drive.Identity && now.Size == item.Drive.Size;
+        }
+        for (const TDriveEntry& now : EnumerateDrives(true, DriveTableRoots))
+            if (now.DevicePath == item.Drive.DevicePath)
+                return now.Identity == item.Drive.Identity && now.Size == item.Drive.Size;
+    } catch (const std::exception&) {
+    }
+    return false;
 }
 
 std::optional<TDriveEntry> TMainWindow::SelectedDrive() {
@@ -380,10 +459,23 @@ std::optional<TDriveEntry> TMainWindow::SelectedDrive() {
 void TMainWindow::btnRecoverClick() {
     // One worker at a time: a cancelled one may still be finishing.
     if (scanState_ != TScanState::ssIdle) return;
+    const int index = Control("cbbRecoverDrive").ItemIndex();
     const auto drive = SelectedDrive();
     if (!drive) return;
+    const TDriveItem item = driveItems_[static_cast<size_t>(index)];
     auto folder = AskForOutputFolder(*drive);
-    if (folder) StartRecovery(*drive, std::move(*folder));
+    if (!folder) return;
+    // Checked last, right before the scan opens it: the folder dialog may
+    // have stood open while the card was swapped.
+    if (!DriveIsAsListed(item)) {
+        std::string caption = DriveCaption(drive->DisplayName);
+        while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+        MessageBox(FillTextPlaceholders(TranslateText(kDriveChangedText), {caption}),
+                   TranslateText("Important notice."), TMessageButtons::mbOK);
+        DevicesChanged();
+        return;
+    }
+    StartRecovery(*drive, std::move(*folder));
 }
 
 // None chosen: the scan sorts by month, and the choice shows it.
@@ -443,6 +535,7 @@ void TMainWindow::StartRecovery(const TDriveEntry& drive, TOutputFolder folder) 
     // The worker's last call, on the main thread.
     RecoveryThread->OnTerminate = [this] { OnWorkerEnded(); };
     scanState_ = TScanState::ssScanning;
+    LockScanInputs(true);
     RecoveryThread->Start();
 
     Control("lblElapsedTime").SetCaption(TranslateText("Estimating..."));
@@ -472,10 +565,18 @@ void TMainWindow::btnCancelClick() {
     if (RecoveryThread != nullptr) RecoveryThread->Terminate();
 }
 
+// What a scan was started with stays as it was until the scan has ended, so
+// that the window never shows a drive or options the scan did not use. The
+// power-off choice stays open: the worker looks at it only at its end.
+void TMainWindow::LockScanInputs(bool locked) {
+    for (const char* name : {"cbbRecoverDrive", "chkCam", "chkApp", "grpSort"}) Control(name).SetEnabled(!locked);
+}
+
 void TMainWindow::OnWorkerEnded() {
     scanState_ = TScanState::ssIdle;
     RecoveryThread = nullptr;
     Control("btnRecover").SetEnabled(true);
+    LockScanInputs(false);
     ShowScanEnd();
 }
 

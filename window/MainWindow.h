@@ -5,6 +5,7 @@
 // Everything here runs on the main thread, except ShowNotice, which the
 // recovery worker calls from its own thread.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@ namespace orvella {
 enum class TMessageButtons { mbOK, mbOKCancel };
 
 class TStartupThread;
+class TDeviceWatch;
 
 class TMainWindow : public IRecoveryWindow, public IUpdateWindow {
 public:
@@ -73,9 +75,15 @@ public:
     // --- drive list ---
     // The drive table the start-up worker reads (tests point it elsewhere).
     TDriveTableRoots DriveTableRoots;
-    // Runs on the main thread when the start-up worker has listed the drives.
+    // Runs on the main thread when a worker has listed the drives: at the
+    // start and after every change of devices. The selected item stays
+    // selected while its device is still there.
     void RecreateDriveList(const std::vector<TDriveEntry>& drives);
     void FillDriveCombo(IControl& combo, const std::vector<TDriveEntry>& drives);
+    // Devices may have come or gone: the drives are listed again off the
+    // main thread. Callable from any thread (the device watch's, a window
+    // message's).
+    void DevicesChanged();
     // The user picked an item of cbbRecoverDrive; the last one asks for an image file.
     void cbbRecoverDriveSelect();
     // The device behind the selected item, or nothing.
@@ -144,6 +152,8 @@ public:
 
     // Whether a worker exists that has not yet made its last call.
     bool WorkerAlive() const { return scanState_ != TScanState::ssIdle; }
+    // Whether a listing of the drives has yet to hand its list over.
+    bool DriveListingUnderWay() const { return *listingsUnder_ != 0; }
     // The maker's web address; a build setting.
     static std::string MakerAddress();
 
@@ -167,6 +177,9 @@ protected:
     // Starts the drive enumeration worker; its hand-over runs
     // RecreateDriveList and then FocusHeaderBand, unless the window is gone.
     virtual void StartupThreadStart();
+    // Follows the machine's devices for the window's life; each change
+    // calls DevicesChanged.
+    virtual void StartDeviceWatch();
     // The keyboard focus to the header band Panel1.
     virtual void FocusHeaderBand() = 0;
     // The height in pixels of text in the language selector's font.
@@ -213,6 +226,7 @@ private:
     struct TDriveItem {
         TDriveEntry Drive;
         bool PicksImageFile = false;  // the "Disk image file..." item
+        bool IsImageFile = false;     // a disk image file, named on the command line or picked
     };
 
     void RunStartupSteps();
@@ -220,8 +234,12 @@ private:
     std::optional<TOutputFolder> AskForOutputFolder(const TDriveEntry& drive);
     void StartRecovery(const TDriveEntry& drive, TOutputFolder folder);
     void OnWorkerEnded();
+    void LockScanInputs(bool locked);
     void ShowDriveItems(int selected);
     void AddImageItem(const std::string& path);
+    // Whether the item's device is still the one the list was made from.
+    bool DriveIsAsListed(const TDriveItem& item);
+    int DefaultDriveIndex(const std::vector<TDriveItem>& items, bool commandLineImages) const;
     void OpenSettingsFile();
     bool SettingsFolderIsOnDrive(const std::string& fileName, const TDriveEntry& drive);
     void KeepSettingsOffDrive(const TDriveEntry& drive);
@@ -234,6 +252,11 @@ private:
     TStartupThread* StartupThread = nullptr;  // not owning; the worker frees itself
     std::vector<TDriveItem> driveItems_;
     int lastDriveIndex_ = -1;
+    // Listings may end out of order; an older one never replaces a newer.
+    std::atomic<uint64_t> listingsStarted_{0};
+    uint64_t listingShown_ = 0;
+    std::shared_ptr<std::atomic<int>> listingsUnder_ = std::make_shared<std::atomic<int>>(0);
+    std::unique_ptr<TDeviceWatch> deviceWatch_;
     // Where the window stands with its scan. The button cancels while
     // scanning; once cancelled, or once the worker has reported its end, the
     // scan is ending until the worker has made its last call.

@@ -86,7 +86,7 @@ TFakeForm::TFakeForm(std::string settingsFile, std::vector<std::string> imageFil
 
 TFakeForm::~TFakeForm() {
     // A worker still alive must not call into a form that is gone.
-    PumpUntil([this] { return !WorkerAlive(); });
+    PumpUntil([this] { return !WorkerAlive() && !DriveListingUnderWay(); });
     TThread::SetMainThreadDispatcher(nullptr);
 }
 
@@ -108,8 +108,8 @@ TFakeControl& TFakeForm::Fake(const std::string& name) {
     return *found->second;
 }
 
-bool TFakeForm::PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool TFakeForm::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         mainThread_.RunPending(std::chrono::milliseconds(10));

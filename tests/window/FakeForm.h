@@ -66,8 +66,8 @@ public:
     IControl& Control(const std::string& name) override;
     TFakeControl& Fake(const std::string& name);
 
-    // Runs queued worker calls until done() or a few seconds have passed.
-    bool PumpUntil(const std::function<bool()>& done);
+    // Runs queued worker calls until done() or limit has passed.
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     // Scripted answers, taken from the front.
     std::deque<std::optional<std::string>> FolderAnswers;
@@ -95,6 +95,9 @@ public:
     bool StartupThreadStarted = false;
     // Whether StartupThreadStart runs the real start-up worker.
     bool RunStartupThread = false;
+    // Whether the window follows the machine's real devices: off, so that
+    // loop devices of tests running beside this one leave its list alone.
+    bool WatchDevices = false;
     int HeaderBandFocused = 0;
     int SelectorHeight = 0;
     std::string Typeface;
@@ -112,6 +115,9 @@ protected:
     void StartupThreadStart() override {
         StartupThreadStarted = true;
         if (RunStartupThread) TMainWindow::StartupThreadStart();
+    }
+    void StartDeviceWatch() override {
+        if (WatchDevices) TMainWindow::StartDeviceWatch();
     }
     void FocusHeaderBand() override { ++HeaderBandFocused; }
     // Every letter 10 pixels high, as TextWidth makes each 8 wide.

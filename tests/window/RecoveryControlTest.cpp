@@ -308,3 +308,28 @@ TEST_F(RecoveryFixture, AFolderThatCannotTakeTheScansPicturesIsRefusedBeforeTheS
     std::error_code ec;
     EXPECT_FALSE(fs::exists(deep, ec)) << "nothing was made for a refused folder";
 }
+
+// What the scan was started with cannot change under it, and every way a
+// scan ends gives the inputs back.
+TEST_F(RecoveryFixture, TheScansInputsAreLockedUntilItEndsHoweverItEnds) {
+    const std::vector<std::string> inputs = {"cbbRecoverDrive", "chkCam", "chkApp", "grpSort"};
+    const auto lockedWhile = [&](const char* ending, const std::function<void()>& end) {
+        SCOPED_TRACE(ending);
+        gate = false;
+        ASSERT_TRUE(StartGatedScan());
+        for (const std::string& name : inputs) EXPECT_FALSE(C(name).enabled) << name;
+        EXPECT_TRUE(C("chkShutdown").enabled) << "the power-off choice is read at the end";
+        EXPECT_TRUE(C("cbb1").enabled) << "the language may change at any time";
+        end();
+        gate = true;
+        ASSERT_TRUE(WaitForEnd());
+        for (const std::string& name : inputs) EXPECT_TRUE(C(name).enabled) << name;
+    };
+    lockedWhile("completed", [] {});
+    lockedWhile("cancelled", [&] {
+        form->MessageBoxAnswers = {true};
+        form->btnRecoverOnClick();
+        for (const std::string& name : inputs) EXPECT_FALSE(C(name).enabled) << name << " while the scan is ending";
+    });
+    lockedWhile("failed", [&] { fs::remove(image); });
+}
