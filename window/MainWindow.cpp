@@ -21,6 +21,7 @@
 #include "platform/SettingsLocation.h"
 #include "platform/Shell.h"
 #include "recovery/OutputFolder.h"
+#include "recovery/RawVolume.h"
 #include "window/ApplyCaptions.h"
 #include "window/CaptionDump.h"
 #include "window/DriveList.h"
@@ -399,6 +400,7 @@ void TMainWindow::cbbRecoverDriveSelect() {
     if (index < 0 || index >= static_cast<int>(driveItems_.size())) return;
     if (!driveItems_[static_cast<size_t>(index)].PicksImageFile) {
         lastDriveIndex_ = index;
+        DriveCanBeRead(driveItems_[static_cast<size_t>(index)].Drive);
         return;
     }
     const auto path = BrowseForImageFile(TranslateText("Select a disk image file"));
@@ -427,6 +429,26 @@ void TMainWindow::AddImageItem(const std::string& path) {
                    TranslateText("Important notice."), TMessageButtons::mbOK);
         Control("cbbRecoverDrive").SetItemIndex(lastDriveIndex_);
     }
+}
+
+std::optional<TScanOutcome> TMainWindow::OpenProblem(const TDriveEntry& drive) {
+    TRawVolume volume;
+    const uint8_t opened = OpenRawVolume(drive.DevicePath, 512, volume);
+    if (opened == orOpened) return std::nullopt;
+    TScanOutcome outcome;
+    outcome.End = TScanEnd::seFailed;
+    outcome.Failure = opened == orNoMedium ? TScanFailure::sfNoMedium : TScanFailure::sfCannotOpenSource;
+    outcome.Path = drive.DevicePath;
+    outcome.SystemError = volume.OpenError;
+    outcome.SystemText = volume.OpenErrorText();
+    return outcome;
+}
+
+bool TMainWindow::DriveCanBeRead(const TDriveEntry& drive) {
+    const auto problem = OpenProblem(drive);
+    if (!problem) return true;
+    MessageBox(OpenFailureText(*problem), TranslateText("Important notice."), TMessageButtons::mbOK);
+    return false;
 }
 
 // An item stands for the device it was made from only while that device has
@@ -463,6 +485,8 @@ void TMainWindow::btnRecoverClick() {
     const auto drive = SelectedDrive();
     if (!drive) return;
     const TDriveItem item = driveItems_[static_cast<size_t>(index)];
+    // A drive the scan could not open is told of now, not after the folder.
+    if (!DriveCanBeRead(*drive)) return;
     auto folder = AskForOutputFolder(*drive);
     if (!folder) return;
     // Checked last, right before the scan opens it: the folder dialog may

@@ -215,6 +215,9 @@ protected:
     // icon name here; a form may answer something of its own, such as the
     // path the shell is asked about. pickerItem: the "Disk image file..." item.
     virtual std::string DriveItemIcon(const TDriveEntry& drive, bool pickerItem) const;
+    // Why the drive cannot be opened for a scan, as the scan would report
+    // it; nothing when it can.
+    virtual std::optional<TScanOutcome> OpenProblem(const TDriveEntry& drive);
     // How writing into folder could overwrite the drive's own data, in
     // words; empty when it cannot.
     virtual std::string RoadOntoScannedDrive(const std::string& folder, const TDriveEntry& drive);
@@ -239,6 +242,8 @@ private:
     void AddImageItem(const std::string& path);
     // Whether the item's device is still the one the list was made from.
     bool DriveIsAsListed(const TDriveItem& item);
+    // Tells in a box why the drive cannot be read; true when it can.
+    bool DriveCanBeRead(const TDriveEntry& drive);
     int DefaultDriveIndex(const std::vector<TDriveItem>& items, bool commandLineImages) const;
     void OpenSettingsFile();
     bool SettingsFolderIsOnDrive(const std::string& fileName, const TDriveEntry& drive);

@@ -78,13 +78,14 @@ std::string FailureText(const TScanOutcome& outcome) {
     return words.empty() ? Reason(outcome) : Reason(outcome) + ": " + words;
 }
 
-std::string OpenFailureText(const TScanOutcome& outcome) {
+std::string OpenFailureText(const TScanOutcome& outcome, TFrontEnd frontEnd, bool hasRights) {
     std::string text = Reason(outcome);
     // Without the rights a whole drive answers "permission denied": say what
     // helps. One refused although it has them is told the system's reason alone.
-    if (outcome.Failure == TScanFailure::sfCannotOpenSource && IsAccessDeniedError(outcome.SystemError) &&
-        !HasAdministratorRights())
-        text += " " + TranslateText("Reading whole drives needs administrator rights.");
+    if (outcome.Failure == TScanFailure::sfCannotOpenSource && IsAccessDeniedError(outcome.SystemError) && !hasRights) {
+        text.append(" ").append(TranslateText("Reading whole drives needs administrator rights."));
+        if (frontEnd == TFrontEnd::feWindow) text.append(" ").append(TranslateText(HowToStartWithRights()));
+    }
     const std::string words = SystemWords(outcome);
     return words.empty() ? text : text + " (" + words + ")";
 }

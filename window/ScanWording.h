@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Privilege.h"
 #include "recovery/OutputFolder.h"
 #include "recovery/ScanOutcome.h"
 
@@ -15,10 +16,14 @@ namespace orvella {
 // colon, the system's own words; empty for a scan that did not fail.
 std::string FailureText(const TScanOutcome& outcome);
 
+// Where the message is shown: the window adds how to start it with rights.
+enum class TFrontEnd { feWindow, feCommandLine };
+
 // The message of a source that could not be opened, with the hint about
-// rights when that is what stands in the way and the program lacks them,
-// and the system's words in brackets.
-std::string OpenFailureText(const TScanOutcome& outcome);
+// rights when that is what stands in the way and the program lacks them
+// (hasRights), and the system's words in brackets.
+std::string OpenFailureText(const TScanOutcome& outcome, TFrontEnd frontEnd = TFrontEnd::feWindow,
+                            bool hasRights = HasAdministratorRights());
 
 // "%d unreadable sectors were read as zeros"
 std::string UnreadableSectorsText(uint64_t count);

@@ -213,3 +213,35 @@ TEST_F(DriveListFixture, AnImageReplacedUnderItsNameIsRefusedAtStart) {
     ASSERT_EQ(form.MessageBoxes.size(), 1u);
     EXPECT_EQ(form.MessageBoxes[0].Text.rfind("The drive \"[C:] card.img ", 0), 0u) << form.MessageBoxes[0].Text;
 }
+
+// A drive the scan could not open is told of when it is picked, and a click
+// on the start button with it asks for no folder.
+TEST_F(DriveListFixture, ADriveThatCannotBeReadIsToldOfBeforeTheFolderIsAsked) {
+    TFakeForm form((dir / "settings.ini").string());
+    form.UnreadableDrives = {"/dev/sdb1"};
+    form.FormCreate();
+    form.RecreateDriveList(TwoDrives());
+    form.Fake("cbbRecoverDrive").itemIndex = 1;
+    form.cbbRecoverDriveSelect();
+    ASSERT_EQ(form.MessageBoxes.size(), 1u);
+    EXPECT_EQ(form.MessageBoxes[0].Text.rfind("Please check the disk. The drive can't be read!", 0), 0u);
+    EXPECT_EQ(form.MessageBoxes[0].Caption, "Important notice.");
+
+    form.FolderAnswers = {dir.string()};
+    form.btnRecoverOnClick();
+    EXPECT_EQ(form.MessageBoxes.size(), 2u);
+    EXPECT_TRUE(form.FolderPrompts.empty());
+    EXPECT_EQ(form.WorkersCreated, 0);
+
+    // The really opened check: an image that went away is found out too.
+    const std::string image = MakeFile("gone.img", 1000);
+    form.RealOpenCheck = true;
+    form.ImageFileAnswers = {image};
+    form.Fake("cbbRecoverDrive").itemIndex = 2;
+    form.cbbRecoverDriveSelect();
+    fs::remove(image);
+    form.btnRecoverOnClick();
+    ASSERT_EQ(form.MessageBoxes.size(), 3u);
+    EXPECT_EQ(form.MessageBoxes[2].Text.rfind("Please check the disk. The drive can't be read! (", 0), 0u);
+    EXPECT_TRUE(form.FolderPrompts.empty());
+}

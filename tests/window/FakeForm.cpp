@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "i18n/LanguagePack.h"
+#include "support/SystemErrors.h"
 
 namespace orvella::test {
 
@@ -167,6 +168,20 @@ std::string TFakeForm::RoadOntoScannedDrive(const std::string& folder, const TDr
     for (const std::string& refused : FoldersOnDrive)
         if (folder == refused) return "the scanned drive holds " + folder;
     return std::string();
+}
+
+std::optional<TScanOutcome> TFakeForm::OpenProblem(const TDriveEntry& drive) {
+    ++OpenChecks;
+    if (RealOpenCheck) return TMainWindow::OpenProblem(drive);
+    if (std::find(UnreadableDrives.begin(), UnreadableDrives.end(), drive.DevicePath) == UnreadableDrives.end())
+        return std::nullopt;
+    TScanOutcome refused;
+    refused.End = TScanEnd::seFailed;
+    refused.Failure = TScanFailure::sfCannotOpenSource;
+    refused.Path = drive.DevicePath;
+    refused.SystemError = kErrorAccessDenied;
+    refused.SystemText = "Permission denied";
+    return refused;
 }
 
 }  // namespace orvella::test

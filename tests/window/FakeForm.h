@@ -78,6 +78,11 @@ public:
     std::vector<std::string> Errors;
     std::vector<std::string> FoldersOnDrive;  // folders the same-drive rule refuses
     bool RealDriveJudge = false;              // the platform's rule instead of FoldersOnDrive
+    // Drives whose open is refused for want of rights; with RealOpenCheck
+    // the drives are really opened instead.
+    std::vector<std::string> UnreadableDrives;
+    bool RealOpenCheck = false;
+    int OpenChecks = 0;
     std::string UserSettingsFile;             // where settings go while their drive is scanned
     std::function<std::unique_ptr<TRecoveryThread>(IRecoveryWindow&, TScanRequest)> WorkerFactory;
     int WorkersCreated = 0;
@@ -135,6 +140,7 @@ protected:
     TApFileVersionInformation ReadOwnVersion() const override;
     std::unique_ptr<TRecoveryThread> CreateRecoveryThread(TScanRequest request) override;
     std::string RoadOntoScannedDrive(const std::string& folder, const TDriveEntry& drive) override;
+    std::optional<TScanOutcome> OpenProblem(const TDriveEntry& drive) override;
     TUpdateSource BuiltInUpdateSource() const override { return UpdateSource; }
     TUpdaterThread* CreateUpdaterThread() override;
     std::string ProgramFolderName() const override { return ProgramFolderPath; }
