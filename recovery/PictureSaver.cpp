@@ -5,6 +5,7 @@
 
 #include "base/Exceptions.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileRecipient.h"
 #include "platform/FolderPath.h"
 #include "recovery/ScanOutcome.h"
 
@@ -168,6 +169,7 @@ void TPictureSaver::WriteNumbered(TMemoryStream& picture, const TFolderHandle& f
     while (!WriteNewFileAtomically(folder, std::to_string(nextFileNumber_) + ".jpg", picture.Memory(),
                                    static_cast<size_t>(picture.Size())))
         ++nextFileNumber_;
+    GiveToFileRecipient(folder, std::to_string(nextFileNumber_) + ".jpg");
     ++nextFileNumber_;
     // Only the worker changes the count; it goes up once the file is really there.
     restoredCount_.fetch_add(1);
@@ -205,7 +207,9 @@ const TFolderHandle& TPictureSaver::FolderFor(const std::string& subfolder) {
     if (name != openSubfolder_ || !dateFolder_.Valid()) {
         dateFolder_ = TFolderHandle();
         openSubfolder_.clear();
-        dateFolder_ = output.OpenChild(name, true);
+        bool made = false;
+        dateFolder_ = output.OpenChild(name, true, &made);
+        if (made) GiveToFileRecipient(output, name);
         openSubfolder_ = name;
     }
     return dateFolder_;
