@@ -239,6 +239,7 @@ TUpdaterThread* TMainWindow::CreateUpdaterThread() { return new TUpdaterThread(t
 std::string TMainWindow::ProgramFolderName() const { return ProgramFolder(); }
 
 void TMainWindow::FormDestroy() {
+    closing_ = true;
     // No new listing starts; the ones under way hand their lists over to a
     // window that still takes them.
     deviceWatch_.reset();
@@ -252,6 +253,7 @@ void TMainWindow::FormDestroy() {
     }
     if (scanState_ == TScanState::ssIdle) {
         worker_.reset();
+        retiring_.reset();
     } else {
         // A read that hangs on a failing drive outlasts the wait; the
         // process is ending, and joining here would hang the close with it.
@@ -549,8 +551,12 @@ void TMainWindow::StartRecovery(const TDriveEntry& drive, TOutputFolder folder) 
 
     TScanRequest request;
     request.SourcePath = drive.DevicePath;
+    lastFolder_ = folder.Path;
     request.TargetFolder = std::move(folder);
-    request.ShutdownWhenDone = Control("chkShutdown").Checked();
+    // The window itself ends the scan: with its summary, which offers the
+    // folder, or with the power-off, which can still be cancelled.
+    request.ShutdownWhenDone = false;
+    request.OpenFolderWhenDone = false;
     request.SourceFilter = SourceFilterOf(Control("chkCam").Checked(), Control("chkApp").Checked());
     request.SortMode = ChosenSortMode();
     worker_.reset();  // the last scan's, ended: its thread is joined
@@ -605,15 +611,44 @@ void TMainWindow::OnWorkerEnded() {
 }
 
 // What is left to say once the worker is gone. A scan that did not finish
-// has no time remaining. A failure found during the scan is told in full in
-// a box: the status line may be too narrow for a path and the system's
-// words. (A source that could not be opened had its box already.)
+// has no time remaining. A scan that read its source ends in one summary,
+// with the whole reason of a failure: the status line may be too narrow for
+// a path and the system's words. (A source that could not be opened had its
+// box already.) A completed scan with the power-off chosen counts down
+// first; cancelled, it shows the summary too.
 void TMainWindow::ShowScanEnd() {
     if (!lastOutcome_) return;
     if (!lastOutcome_->Completed()) Control("lblElapsedTime").SetCaption("");
-    if (lastOutcome_->Failed() && !lastOutcome_->SourceUnopened())
-        MessageBox(FailureText(*lastOutcome_), TranslateText("Important notice."), TMessageButtons::mbOK);
+    if (closing_ || lastOutcome_->SourceUnopened()) return;
+    const TScanOutcome outcome = *lastOutcome_;
+    const long long taken = std::max(0LL, static_cast<long long>(std::floor(Now() - ScanStartTime)));
+    if (outcome.Completed() && Control("chkShutdown").Checked() &&
+        CountDown(TranslateText("Turn off computer when finished"), PowerOffCountdownText, PowerOffCountdownSeconds,
+                  TranslateText("Cancel"))) {
+        PowerOff();
+        return;
+    }
+    TScanSummary summary;
+    summary.Caption = ScanSummaryCaption(outcome);
+    summary.Text = ScanSummaryText(outcome, taken, lastFolder_);
+    summary.OpenFolderButton = TranslateText("Open folder");
+    summary.SearchAgainButton = TranslateText("Search again");
+    summary.CloseButton = TranslateText("Close");
+    switch (ShowScanSummary(summary)) {
+        case TSummaryChoice::scOpenFolder: OpenFolder(lastFolder_); break;
+        case TSummaryChoice::scSearchAgain:
+            // This runs as the ended worker's last call: its thread is
+            // joined later, not by the start of the next scan.
+            retiring_ = std::move(worker_);
+            btnRecoverClick();
+            break;
+        case TSummaryChoice::scClose: break;
+    }
 }
+
+void TMainWindow::OpenFolder(const std::string& folder) { OpenFolderInDesktop(folder); }
+
+void TMainWindow::PowerOff() { PowerOffComputer(); }
 
 void TMainWindow::btnRecoverOnClick() {
     if (scanState_ == TScanState::ssScanning)
@@ -622,10 +657,8 @@ void TMainWindow::btnRecoverOnClick() {
         btnRecoverClick();
 }
 
-void TMainWindow::chkShutdownClick() {
-    if (RecoveryRunning && RecoveryThread != nullptr)
-        RecoveryThread->ShutdownWhenDone = Control("chkShutdown").Checked();
-}
+// The choice is read when the scan has ended; nothing to tell the worker.
+void TMainWindow::chkShutdownClick() {}
 
 void TMainWindow::tmrElapsedTimeTickerTimer() {
     if (TickBusy) return;

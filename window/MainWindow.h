@@ -30,6 +30,14 @@ namespace orvella {
 
 enum class TMessageButtons { mbOK, mbOKCancel };
 
+// The end of a scan as one box: its texts in the active language, and what
+// the user chose in it.
+struct TScanSummary {
+    std::string Caption, Text;
+    std::string OpenFolderButton, SearchAgainButton, CloseButton;
+};
+enum class TSummaryChoice { scClose, scOpenFolder, scSearchAgain };
+
 class TStartupThread;
 class TDeviceWatch;
 
@@ -164,6 +172,13 @@ protected:
     virtual std::optional<std::string> BrowseForImageFile(const std::string& prompt) = 0;
     // Answers true for OK.
     virtual bool MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) = 0;
+    // The summary box with its three buttons; closing it otherwise is scClose.
+    virtual TSummaryChoice ShowScanSummary(const TScanSummary& summary) = 0;
+    // A box that counts seconds down to 0, showing textFor(seconds left) and
+    // a button captioned cancelCaption. Answers true when it ran out, false
+    // when the user cancelled.
+    virtual bool CountDown(const std::string& caption, const std::function<std::string(int)>& textFor, int seconds,
+                           const std::string& cancelCaption) = 0;
     virtual bool FontInstalled(const std::string& family) = 0;
     // The window takes the typeface; the language selector too, at the
     // window's size unless it is "Tahoma", which keeps the selector's own.
@@ -211,6 +226,9 @@ protected:
     // The folder the update replaces files in, ending in "/".
     virtual std::string ProgramFolderName() const;
     virtual void OpenAddress(const std::string& address);
+    // The folder in the desktop's file manager; the computer off.
+    virtual void OpenFolder(const std::string& folder);
+    virtual void PowerOff();
     // The icon of a drive item as the form's combo box takes it: a theme
     // icon name here; a form may answer something of its own, such as the
     // path the shell is asked about. pickerItem: the "Disk image file..." item.
@@ -224,6 +242,8 @@ protected:
 
     // How long closing waits for a cancelled scan to finish its picture.
     std::chrono::milliseconds CloseWaitTime{5000};
+    // How long the power-off at the end of a scan can still be cancelled.
+    int PowerOffCountdownSeconds = 60;
 
 private:
     struct TDriveItem {
@@ -281,6 +301,13 @@ private:
     // How the last scan ended, once it has.
     std::optional<TScanOutcome> lastOutcome_;
     void ShowScanEnd();
+    // Where the last scan put its pictures.
+    std::string lastFolder_;
+    // The window is closing: a scan that ends now gets no summary.
+    bool closing_ = false;
+    // A worker whose end is still on the stack (its last call chose "Search
+    // again"); joined when the next one is put here, or at the close.
+    std::unique_ptr<TRecoveryThread> retiring_;
     // The last status shown, in English and with the outcome it reported,
     // so that a change of language shows it anew. Held by value: showing it
     // again replaces it.

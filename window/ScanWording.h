@@ -28,6 +28,19 @@ std::string OpenFailureText(const TScanOutcome& outcome, TFrontEnd frontEnd = TF
 // "%d unreadable sectors were read as zeros"
 std::string UnreadableSectorsText(uint64_t count);
 
+// The summary of a scan that read its source, one line each: how it ended
+// (with the whole reason of a failure), the pictures saved, those passed
+// over by the filters, the unreadable sectors, the time it took and the
+// folder the pictures are in.
+std::string ScanSummaryText(const TScanOutcome& outcome, long long secondsTaken, const std::string& folder,
+                            const char* lineBreak = "\n");
+
+// The caption of that summary: "Recovery completed", "Operation aborted.", "Recovery failed".
+std::string ScanSummaryCaption(const TScanOutcome& outcome);
+
+// "The computer turns off in %d seconds."
+std::string PowerOffCountdownText(int secondsLeft);
+
 // Why an output folder is not used, for a verdict other than fvReady: for a
 // folder on the source the two sentences of the refusal, one a line, with
 // the road in brackets on a third; else the folder and the problem. A

@@ -83,7 +83,11 @@ std::string DisplayNameOf(const std::wstring& root, uint64_t size) {
 TDriveIdentity IdentityOf(const std::wstring& root) {
     TDriveIdentity identity;
     DWORD serial = 0;
+    // An empty card reader answers with an error, not with a box asking for a disk.
+    DWORD oldMode = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS, &oldMode);
     if (GetVolumeInformationW(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) identity.Device = serial;
+    SetThreadErrorMode(oldMode, nullptr);
     return identity;
 }
 

@@ -170,6 +170,23 @@ std::string TFakeForm::RoadOntoScannedDrive(const std::string& folder, const TDr
     return std::string();
 }
 
+TSummaryChoice TFakeForm::ShowScanSummary(const TScanSummary& summary) {
+    Summaries.push_back(summary);
+    if (SummaryAnswers.empty()) return TSummaryChoice::scClose;
+    const TSummaryChoice choice = SummaryAnswers.front();
+    SummaryAnswers.pop_front();
+    return choice;
+}
+
+bool TFakeForm::CountDown(const std::string& caption, const std::function<std::string(int)>& textFor, int seconds,
+                          const std::string& cancelCaption) {
+    CountDowns.push_back({caption, textFor(seconds), textFor(1), textFor(0), cancelCaption});
+    if (CountDownAnswers.empty()) return false;
+    const bool ranOut = CountDownAnswers.front();
+    CountDownAnswers.pop_front();
+    return ranOut;
+}
+
 std::optional<TScanOutcome> TFakeForm::OpenProblem(const TDriveEntry& drive) {
     ++OpenChecks;
     if (RealOpenCheck) return TMainWindow::OpenProblem(drive);

@@ -73,6 +73,15 @@ public:
     std::deque<std::optional<std::string>> FolderAnswers;
     std::deque<std::optional<std::string>> ImageFileAnswers;
     std::deque<bool> MessageBoxAnswers;
+    // The end summaries shown, and the buttons the test presses in them (Close when none is left).
+    std::vector<TScanSummary> Summaries;
+    std::deque<TSummaryChoice> SummaryAnswers;
+    // The power-off countdowns shown: their caption and the text at 60, 1 and
+    // 0 seconds; each answers from the front (cancelled when none is left).
+    std::vector<std::vector<std::string>> CountDowns;
+    std::deque<bool> CountDownAnswers;
+    std::vector<std::string> OpenedFolders;
+    int PowerOffs = 0;
     std::vector<TMessageBoxCall> MessageBoxes;
     std::vector<std::string> FolderPrompts;
     std::vector<std::string> Errors;
@@ -111,6 +120,11 @@ protected:
     std::optional<std::string> BrowseForFolder(const std::string& prompt) override;
     std::optional<std::string> BrowseForImageFile(const std::string& prompt) override;
     bool MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) override;
+    TSummaryChoice ShowScanSummary(const TScanSummary& summary) override;
+    bool CountDown(const std::string& caption, const std::function<std::string(int)>& textFor, int seconds,
+                   const std::string& cancelCaption) override;
+    void OpenFolder(const std::string& folder) override { OpenedFolders.push_back(folder); }
+    void PowerOff() override { ++PowerOffs; }
     bool FontInstalled(const std::string& family) override;
     void ApplyTypeface(const std::string& family) override { Typeface = family; }
     void SetFontPoints(int points) override { FontPoints = points; }
