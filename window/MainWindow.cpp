@@ -337,7 +337,6 @@ void TMainWindow::FillDriveCombo(IControl&, const std::vector<TDriveEntry>& driv
     if (oldIndex >= 0 && oldIndex < static_cast<int>(driveItems_.size()) &&
         !driveItems_[static_cast<size_t>(oldIndex)].PicksImageFile)
         selected = driveItems_[static_cast<size_t>(oldIndex)];
-    const bool firstList = driveItems_.empty();
 
     std::vector<TDriveItem> items;
     std::vector<TDriveEntry> lettered = drives;
@@ -366,14 +365,14 @@ void TMainWindow::FillDriveCombo(IControl&, const std::vector<TDriveEntry>& driv
             if (!items[i].PicksImageFile && items[i].Drive.DevicePath == selected->Drive.DevicePath &&
                 items[i].Drive.Identity == selected->Drive.Identity && items[i].Drive.Size == selected->Drive.Size)
                 index = static_cast<int>(i);
-    if (index < 0) index = DefaultDriveIndex(items, firstList);
+    if (index < 0) index = DefaultDriveIndex(items);
     driveItems_ = std::move(items);
     ShowDriveItems(index);
 }
 
 // The first image named on the command line is what the user came to scan;
 // otherwise the first drive.
-int TMainWindow::DefaultDriveIndex(const std::vector<TDriveItem>& items, bool) const {
+int TMainWindow::DefaultDriveIndex(const std::vector<TDriveItem>& items) const {
     for (size_t i = 0; i < items.size(); ++i)
         if (items[i].IsImageFile) return static_cast<int>(i);
     return items.size() > 1 ? 0 : -1;

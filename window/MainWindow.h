@@ -264,7 +264,7 @@ private:
     bool DriveIsAsListed(const TDriveItem& item);
     // Tells in a box why the drive cannot be read; true when it can.
     bool DriveCanBeRead(const TDriveEntry& drive);
-    int DefaultDriveIndex(const std::vector<TDriveItem>& items, bool commandLineImages) const;
+    int DefaultDriveIndex(const std::vector<TDriveItem>& items) const;
     void OpenSettingsFile();
     bool SettingsFolderIsOnDrive(const std::string& fileName, const TDriveEntry& drive);
     void KeepSettingsOffDrive(const TDriveEntry& drive);
