@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -200,6 +201,45 @@ bool TfrmMain::MessageBox(const std::string& text, const std::string& caption, T
                     buttons == TMessageButtons::mbOKCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
                     this);
     return box.exec() == QMessageBox::Ok;
+}
+
+TSummaryChoice TfrmMain::ShowScanSummary(const TScanSummary& summary) {
+    if (StopSignalReceived()) return TSummaryChoice::scClose;
+    QMessageBox box(QMessageBox::Information, Q(summary.Caption), Q(summary.Text), QMessageBox::NoButton, this);
+    QPushButton* open = box.addButton(Q(summary.OpenFolderButton), QMessageBox::ActionRole);
+    QPushButton* again = box.addButton(Q(summary.SearchAgainButton), QMessageBox::ActionRole);
+    QPushButton* close = box.addButton(Q(summary.CloseButton), QMessageBox::RejectRole);
+    box.setDefaultButton(open);
+    box.setEscapeButton(close);
+    box.exec();
+    if (box.clickedButton() == open) return TSummaryChoice::scOpenFolder;
+    if (box.clickedButton() == again) return TSummaryChoice::scSearchAgain;
+    return TSummaryChoice::scClose;
+}
+
+// A box whose text counts down once a second; Cancel (or Escape, or closing
+// it) stops the count.
+bool TfrmMain::CountDown(const std::string& caption, const std::function<std::string(int)>& textFor, int seconds,
+                         const std::string& cancelCaption) {
+    if (StopSignalReceived()) return false;
+    QMessageBox box(QMessageBox::Warning, Q(caption), Q(textFor(seconds)), QMessageBox::NoButton, this);
+    QPushButton* cancel = box.addButton(Q(cancelCaption), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    int left = seconds;
+    bool ranOut = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &box, [&] {
+        --left;
+        box.setText(Q(textFor(left)));
+        if (left <= 0) {
+            ranOut = true;
+            box.done(0);
+        }
+    });
+    tick.start(1000);
+    box.exec();
+    return ranOut;
 }
 
 bool TfrmMain::FontInstalled(const std::string& family) { return QFontDatabase::hasFamily(Q(family)); }

@@ -54,7 +54,7 @@ void TConsoleWindow::SetProgress(int, long double percent) { percent_ = percent;
 
 // A terminal has no message box: the caption is left out, the text goes to stderr.
 void TConsoleWindow::ShowNotice(const TScanOutcome& outcome) {
-    const std::string text = OpenFailureText(outcome);
+    const std::string text = OpenFailureText(outcome, TFrontEnd::feCommandLine);
     std::lock_guard<std::mutex> lock(outputLock_);
     ClearLiveLine();
     std::fprintf(stderr, "%s: %s: %s\n", programName_.c_str(), source_.c_str(), text.c_str());

@@ -16,12 +16,26 @@ namespace orvella {
 
 enum class TDriveKind { Removable, HardDisk, Optical, FlashCard, Image };
 
+// What tells one device from another that later has the same name: a card
+// swapped in the same reader, a loop device attached to another image. On
+// Linux: the device number, the kernel's disk sequence number (new at every
+// attach and every change of medium) and, for a loop device, its backing
+// file; for an image file its file system and file number. On Windows: the
+// volume's serial number, for an image file its file index.
+struct TDriveIdentity {
+    uint64_t Device = 0;
+    uint64_t Sequence = 0;
+    uint64_t File = 0;
+    bool operator==(const TDriveIdentity&) const = default;
+};
+
 struct TDriveEntry {
     std::string Letter;       // "C:", "D:", ..., "Z:", "AA:", ... in table order
     std::string DevicePath;   // "/dev/sdb1", \\.\E:; what a scan opens
     std::string DisplayName;  // "<label or model> <size> (E:)"
     uint64_t Size = 0;        // bytes
     TDriveKind Kind = TDriveKind::HardDisk;
+    TDriveIdentity Identity;  // together with Size, what the entry was made from
 };
 
 // Where the table is read from on Linux; tests point these at a fake tree.
@@ -32,6 +46,10 @@ struct TDriveTableRoots {
 };
 
 std::vector<TDriveEntry> ListDrives(const TDriveTableRoots& roots = {});
+
+// The identity of an image file as ImageFileEntry records it; nothing when
+// the file cannot be examined.
+std::optional<TDriveIdentity> ImageFileIdentity(const std::string& path);
 
 // The entry for a letter such as "E:", "e:" or "AB:" (the colon may be left out).
 std::optional<TDriveEntry> FindDrive(const std::vector<TDriveEntry>& table, const std::string& letter);

@@ -6,6 +6,7 @@
 
 #include "base/Exceptions.h"
 #include "base/SystemFile.h"
+#include "platform/FileRecipient.h"
 
 namespace orvella {
 
@@ -77,7 +78,12 @@ TFolderHandle OpenJudgedFolder(const std::string& folder, const std::function<bo
     // that is open, or what was judged is not what would be written.
     if (!opened.IsFolderAt(existingText))
         throw EFolderRefused(TFolderRefusal::frChanged, existingText);
-    for (auto part = missing.rbegin(); part != missing.rend(); ++part) opened = opened.OpenChild(*part, true);
+    for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
+        bool made = false;
+        TFolderHandle child = opened.OpenChild(*part, true, &made);
+        if (made) GiveToFileRecipient(opened, *part);
+        opened = std::move(child);
+    }
     return opened;
 }
 

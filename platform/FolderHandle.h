@@ -55,7 +55,8 @@ public:
     // link, not a folder, or a folder of another file system (something
     // mounted on it) is refused with EFolderRefused naming the folder: writing
     // there would write somewhere else than the folder that was judged.
-    TFolderHandle OpenChild(const std::string& name, bool create) const;
+    // made, when given, tells whether this call made the folder.
+    TFolderHandle OpenChild(const std::string& name, bool create, bool* made = nullptr) const;
 
     // Whether path, looked up now without following links, is this very
     // folder (the same file on the same volume).
@@ -85,6 +86,8 @@ private:
 // a folder swapped in between is refused, never written into. Answers the
 // open folder; on a refusal by the judge sets onRefused and answers an
 // invalid handle. Raises EOSError when the folder cannot be opened or made.
+// The folders it makes are given to the user the pictures are for
+// (platform/FileRecipient.h).
 TFolderHandle OpenJudgedFolder(const std::string& folder, const std::function<bool(const std::string&)>& refused,
                                bool& onRefused);
 

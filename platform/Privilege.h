@@ -17,4 +17,8 @@ unsigned SetProcessPrivilege(const std::string& name, bool enable, bool& wasEnab
 // POSIX, an elevated token on Windows.
 bool HasAdministratorRights();
 
+// How a user starts the window with those rights, as an English sentence
+// that the language packs translate.
+const char* HowToStartWithRights();
+
 }  // namespace orvella

@@ -5,6 +5,7 @@
 
 #include "base/Exceptions.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileRecipient.h"
 #include "platform/FolderPath.h"
 #include "recovery/ScanOutcome.h"
 
@@ -178,6 +179,7 @@ std::string TPictureSaver::WriteNumbered(TMemoryStream& picture, const TFolderHa
                                    static_cast<size_t>(picture.Size())))
         ++nextFileNumber_;
     const std::string name = std::to_string(nextFileNumber_++) + ".jpg";
+    GiveToFileRecipient(folder, name);
     // Only the worker changes the count; it goes up once the file is really there.
     if (counted) restoredCount_.fetch_add(1);
     return name;
@@ -216,13 +218,19 @@ const TFolderHandle& TPictureSaver::FolderFor(const std::string& subfolder) {
         subfolder_ = TFolderHandle();
         subfolderParent_ = TFolderHandle();
         openSubfolder_.clear();
-        // One level at a time ("2021-06-01/Partial"), each below the one before.
+        // One level at a time ("2021-06-01/Partial"), each below the one before,
+        // and each one made here given to the user the pictures are for.
+        bool made = false;
         const size_t slash = name.find('/');
         if (slash == std::string::npos) {
-            subfolder_ = output.OpenChild(name, true);
+            subfolder_ = output.OpenChild(name, true, &made);
+            if (made) GiveToFileRecipient(output, name);
         } else {
-            subfolderParent_ = output.OpenChild(name.substr(0, slash), true);
-            subfolder_ = subfolderParent_.OpenChild(name.substr(slash + 1), true);
+            const std::string parent = name.substr(0, slash), child = name.substr(slash + 1);
+            subfolderParent_ = output.OpenChild(parent, true, &made);
+            if (made) GiveToFileRecipient(output, parent);
+            subfolder_ = subfolderParent_.OpenChild(child, true, &made);
+            if (made) GiveToFileRecipient(subfolderParent_, child);
         }
         openSubfolder_ = name;
     }

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <dbt.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -391,6 +392,11 @@ LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:
             return OnColorChild(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        case WM_DEVICECHANGE:
+            // A drive came or went (or its medium did): the list is read again.
+            if (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE || wParam == DBT_DEVNODES_CHANGED)
+                DevicesChanged();
+            return TRUE;
         case WM_SETCURSOR:
             // The link label shows the hand.
             if (reinterpret_cast<HWND>(wParam) == controls_.Find("lbl3").Handle) {
@@ -608,6 +614,82 @@ std::optional<std::string> TfrmMain::BrowseForImageFile(const std::string& promp
 bool TfrmMain::MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) {
     const UINT style = MB_ICONINFORMATION | (buttons == TMessageButtons::mbOKCancel ? MB_OKCANCEL : MB_OK);
     return MessageBoxW(handle_, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), style) == IDOK;
+}
+
+namespace {
+
+constexpr int kOpenFolderButton = 1001, kSearchAgainButton = 1002, kCountedOut = 1003;
+
+// What the count-down box's callback needs: the text for the seconds left.
+struct TCountDownState {
+    const std::function<std::string(int)>* TextFor;
+    int Seconds = 0, Shown = 0;
+};
+
+HRESULT CALLBACK CountDownCallback(HWND dialog, UINT notification, WPARAM wParam, LPARAM, LONG_PTR data) {
+    auto* state = reinterpret_cast<TCountDownState*>(data);
+    if (notification != TDN_TIMER) return S_OK;
+    const int left = state->Seconds - static_cast<int>(wParam / 1000);
+    if (left <= 0) {
+        SendMessageW(dialog, TDM_CLICK_BUTTON, kCountedOut, 0);
+    } else if (left != state->Shown) {
+        state->Shown = left;
+        const std::wstring text = WideFromUtf8((*state->TextFor)(left));
+        SendMessageW(dialog, TDM_SET_ELEMENT_TEXT, TDE_CONTENT, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+TSummaryChoice TfrmMain::ShowScanSummary(const TScanSummary& summary) {
+    const std::wstring caption = WideFromUtf8(summary.Caption), text = WideFromUtf8(summary.Text);
+    const std::wstring open = WideFromUtf8(summary.OpenFolderButton), again = WideFromUtf8(summary.SearchAgainButton),
+                       close = WideFromUtf8(summary.CloseButton);
+    const TASKDIALOG_BUTTON buttons[] = {
+        {kOpenFolderButton, open.c_str()}, {kSearchAgainButton, again.c_str()}, {IDCANCEL, close.c_str()}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = handle_;
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.pszWindowTitle = caption.c_str();
+    config.pszMainIcon = TD_INFORMATION_ICON;
+    config.pszContent = text.c_str();
+    config.cButtons = static_cast<UINT>(std::size(buttons));
+    config.pButtons = buttons;
+    config.nDefaultButton = kOpenFolderButton;
+    int pressed = IDCANCEL;
+    if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) {
+        // Without the task dialog: the summary alone, and the folder on OK.
+        return MessageBoxW(handle_, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONINFORMATION) == IDOK
+                   ? TSummaryChoice::scOpenFolder
+                   : TSummaryChoice::scClose;
+    }
+    if (pressed == kOpenFolderButton) return TSummaryChoice::scOpenFolder;
+    if (pressed == kSearchAgainButton) return TSummaryChoice::scSearchAgain;
+    return TSummaryChoice::scClose;
+}
+
+bool TfrmMain::CountDown(const std::string& caption, const std::function<std::string(int)>& textFor, int seconds,
+                         const std::string& cancelCaption) {
+    TCountDownState state{&textFor, seconds, seconds};
+    const std::wstring title = WideFromUtf8(caption), text = WideFromUtf8(textFor(seconds)),
+                       cancel = WideFromUtf8(cancelCaption);
+    const TASKDIALOG_BUTTON buttons[] = {{IDCANCEL, cancel.c_str()}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = handle_;
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_CALLBACK_TIMER | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.pszWindowTitle = title.c_str();
+    config.pszMainIcon = TD_WARNING_ICON;
+    config.pszContent = text.c_str();
+    config.cButtons = 1;
+    config.pButtons = buttons;
+    config.pfCallback = CountDownCallback;
+    config.lpCallbackData = reinterpret_cast<LONG_PTR>(&state);
+    int pressed = IDCANCEL;
+    if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return false;  // no count, no power-off
+    return pressed == kCountedOut;
 }
 
 bool TfrmMain::FontInstalled(const std::string& family) {

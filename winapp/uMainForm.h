@@ -38,6 +38,9 @@ protected:
     std::optional<std::string> BrowseForFolder(const std::string& prompt) override;
     std::optional<std::string> BrowseForImageFile(const std::string& prompt) override;
     bool MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) override;
+    TSummaryChoice ShowScanSummary(const TScanSummary& summary) override;
+    bool CountDown(const std::string& caption, const std::function<std::string(int)>& textFor, int seconds,
+                   const std::string& cancelCaption) override;
     bool FontInstalled(const std::string& family) override;
     void ApplyTypeface(const std::string& family) override;
     void SetFontPoints(int points) override;

@@ -57,6 +57,7 @@ TDriveEntry ImageFileEntry(const std::string& path, const std::string& letter) {
     entry.DevicePath = path;
     entry.Size = static_cast<uint64_t>(size);
     entry.Kind = TDriveKind::Image;
+    if (const auto identity = ImageFileIdentity(path)) entry.Identity = *identity;
     entry.DisplayName = Utf8FromPath(PathFromUtf8(path).filename()) + " " + FormatDriveSize(entry.Size);
     if (!letter.empty()) entry.DisplayName += " (" + letter + ")";
     return entry;

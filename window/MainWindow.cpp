@@ -12,6 +12,7 @@
 #include "i18n/LanguageTables.h"
 #include "i18n/Placeholders.h"
 #include "i18n/TranslateText.h"
+#include "platform/DeviceWatch.h"
 #include "platform/DriveIdentity.h"
 #include "platform/FolderHandle.h"
 #include "platform/FolderPath.h"
@@ -20,6 +21,7 @@
 #include "platform/SettingsLocation.h"
 #include "platform/Shell.h"
 #include "recovery/OutputFolder.h"
+#include "recovery/RawVolume.h"
 #include "window/ApplyCaptions.h"
 #include "window/CaptionDump.h"
 #include "window/DriveList.h"
@@ -40,6 +42,9 @@ namespace orvella {
 namespace {
 
 constexpr const char* kMain = "main";
+constexpr const char* kDriveChangedText =
+    "The drive \"%s\" is no longer the one that was listed. The list has been read again; please choose the drive once "
+    "more.";
 
 // Clears a busy flag however the tick ends.
 struct TBusyGuard {
@@ -52,7 +57,7 @@ struct TBusyGuard {
 
 TMainWindow::TMainWindow(std::vector<std::string> imageFiles) : imageFiles_(std::move(imageFiles)) {}
 
-TMainWindow::~TMainWindow() = default;
+TMainWindow::~TMainWindow() { deviceWatch_.reset(); }
 
 std::string TMainWindow::MakerAddress() { return ORVELLA_MAKER_ADDRESS; }
 
@@ -94,6 +99,7 @@ void TMainWindow::RunStartupSteps() {
     SelectorTag = 0;
 
     StartupThreadStart();
+    StartDeviceWatch();
     VersionInfo = ReadOwnVersion();
     DoUpdate();
     PlaceProgressBarInStatusBar();
@@ -233,6 +239,11 @@ TUpdaterThread* TMainWindow::CreateUpdaterThread() { return new TUpdaterThread(t
 std::string TMainWindow::ProgramFolderName() const { return ProgramFolder(); }
 
 void TMainWindow::FormDestroy() {
+    closing_ = true;
+    // No new listing starts; the ones under way hand their lists over to a
+    // window that still takes them.
+    deviceWatch_.reset();
+    ProcessEventsUntil([this] { return !DriveListingUnderWay(); }, std::chrono::seconds(2));
     if (scanState_ != TScanState::ssIdle && RecoveryThread != nullptr) {
         // Wait for the worker's end, so that the picture being written is
         // finished or dropped whole and the volume is closed.
@@ -242,6 +253,7 @@ void TMainWindow::FormDestroy() {
     }
     if (scanState_ == TScanState::ssIdle) {
         worker_.reset();
+        retiring_.reset();
     } else {
         // A read that hangs on a failing drive outlasts the wait; the
         // process is ending, and joining here would hang the close with it.
@@ -287,31 +299,83 @@ void TMainWindow::StartupThreadStart() {
     worker->Start();
 }
 
-void TMainWindow::RecreateDriveList(const std::vector<TDriveEntry>& drives) {
-    IControl& button = Control("btnRecover");
-    button.SetEnabled(false);
-    FillDriveCombo(Control("cbbRecoverDrive"), drives);
-    button.SetEnabled(true);
+void TMainWindow::StartDeviceWatch() {
+    deviceWatch_ = std::make_unique<TDeviceWatch>([this] { DevicesChanged(); });
 }
 
+void TMainWindow::DevicesChanged() {
+    const uint64_t listing = ++listingsStarted_;
+    ++*listingsUnder_;
+    // The hand-over runs on the main thread; a window closed meanwhile takes nothing.
+    auto* worker = new TStartupThread(true, [this, listing, under = listingsUnder_,
+                                             token = std::weak_ptr<int>(lifeToken_)](
+                                                const std::vector<TDriveEntry>& drives) {
+        --*under;
+        if (token.expired() || listing < listingShown_) return;
+        listingShown_ = listing;
+        RecreateDriveList(drives);
+    });
+    worker->Roots = DriveTableRoots;
+    worker->AllDrives = true;
+    worker->FreeOnTerminate = true;
+    worker->Start();
+}
+
+void TMainWindow::RecreateDriveList(const std::vector<TDriveEntry>& drives) {
+    FillDriveCombo(Control("cbbRecoverDrive"), drives);
+    // The first list lets the button on; a scan that is ending keeps it off.
+    if (scanState_ == TScanState::ssIdle) Control("btnRecover").SetEnabled(true);
+}
+
+// The drives, then the image files with the next letters, then the item that
+// picks a further image. An image file named twice (or by two names) is
+// listed once; one that cannot be examined is left out (the command line
+// told of it at start).
 void TMainWindow::FillDriveCombo(IControl&, const std::vector<TDriveEntry>& drives) {
-    driveItems_.clear();
+    const int oldIndex = Control("cbbRecoverDrive").ItemIndex();
+    std::optional<TDriveItem> selected;
+    if (oldIndex >= 0 && oldIndex < static_cast<int>(driveItems_.size()) &&
+        !driveItems_[static_cast<size_t>(oldIndex)].PicksImageFile)
+        selected = driveItems_[static_cast<size_t>(oldIndex)];
+
+    std::vector<TDriveItem> items;
     std::vector<TDriveEntry> lettered = drives;
-    for (const TDriveEntry& drive : drives) driveItems_.push_back({drive, false});
-    // Image files named on the command line follow the drives with the next
-    // letters; one that cannot be examined was reported at start and is left
-    // out. The first one named is what the user came to scan: it is selected.
-    std::optional<int> firstImage;
+    for (const TDriveEntry& drive : drives) items.push_back({drive, false, false});
+    std::vector<std::string> kept;
     for (const std::string& path : imageFiles_) {
         try {
-            lettered.push_back(ImageFileEntry(path, NextFreeLetter(lettered)));
-            if (!firstImage) firstImage = static_cast<int>(driveItems_.size());
-            driveItems_.push_back({lettered.back(), false});
+            TDriveEntry entry = ImageFileEntry(path, NextFreeLetter(lettered));
+            const bool listed = std::any_of(items.begin(), items.end(), [&](const TDriveItem& item) {
+                return item.IsImageFile && item.Drive.Identity == entry.Identity;
+            });
+            if (listed) continue;
+            lettered.push_back(entry);
+            items.push_back({std::move(entry), false, true});
+            kept.push_back(path);
         } catch (const EOSError&) {
         }
     }
-    driveItems_.push_back({{}, true});
-    ShowDriveItems(firstImage ? *firstImage : drives.empty() ? -1 : 0);
+    imageFiles_ = std::move(kept);
+    items.push_back({{}, true, false});
+
+    // The drive that was selected stays selected while it is the same device.
+    int index = -1;
+    if (selected)
+        for (size_t i = 0; i < items.size() && index < 0; ++i)
+            if (!items[i].PicksImageFile && items[i].Drive.DevicePath == selected->Drive.DevicePath &&
+                items[i].Drive.Identity == selected->Drive.Identity && items[i].Drive.Size == selected->Drive.Size)
+                index = static_cast<int>(i);
+    if (index < 0) index = DefaultDriveIndex(items);
+    driveItems_ = std::move(items);
+    ShowDriveItems(index);
+}
+
+// The first image named on the command line is what the user came to scan;
+// otherwise the first drive.
+int TMainWindow::DefaultDriveIndex(const std::vector<TDriveItem>& items) const {
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].IsImageFile) return static_cast<int>(i);
+    return items.size() > 1 ? 0 : -1;
 }
 
 void TMainWindow::ShowDriveItems(int selected) {
@@ -337,6 +401,7 @@ void TMainWindow::cbbRecoverDriveSelect() {
     if (index < 0 || index >= static_cast<int>(driveItems_.size())) return;
     if (!driveItems_[static_cast<size_t>(index)].PicksImageFile) {
         lastDriveIndex_ = index;
+        DriveCanBeRead(driveItems_[static_cast<size_t>(index)].Drive);
         return;
     }
     const auto path = BrowseForImageFile(TranslateText("Select a disk image file"));
@@ -348,23 +413,60 @@ void TMainWindow::cbbRecoverDriveSelect() {
 
 void TMainWindow::AddImageItem(const std::string& path) {
     std::vector<TDriveEntry> lettered;
-    for (size_t i = 0; i < driveItems_.size(); ++i) {
-        if (driveItems_[i].PicksImageFile) continue;
-        if (driveItems_[i].Drive.DevicePath == path) {
-            ShowDriveItems(static_cast<int>(i));  // already listed
-            return;
-        }
-        lettered.push_back(driveItems_[i].Drive);
-    }
+    for (const TDriveItem& item : driveItems_)
+        if (!item.PicksImageFile) lettered.push_back(item.Drive);
     try {
         const TDriveEntry entry = ImageFileEntry(path, NextFreeLetter(lettered));
-        driveItems_.insert(driveItems_.end() - 1, {entry, false});
+        for (size_t i = 0; i < driveItems_.size(); ++i)
+            if (driveItems_[i].IsImageFile && driveItems_[i].Drive.Identity == entry.Identity) {
+                ShowDriveItems(static_cast<int>(i));  // already listed
+                return;
+            }
+        imageFiles_.push_back(path);
+        driveItems_.insert(driveItems_.end() - 1, {entry, false, true});
         ShowDriveItems(static_cast<int>(driveItems_.size()) - 2);
     } catch (const EOSError& e) {
         MessageBox(TranslateText("Please check the disk. The drive can't be read!") + " (" + e.SystemText() + ")",
                    TranslateText("Important notice."), TMessageButtons::mbOK);
         Control("cbbRecoverDrive").SetItemIndex(lastDriveIndex_);
     }
+}
+
+std::optional<TScanOutcome> TMainWindow::OpenProblem(const TDriveEntry& drive) {
+    TRawVolume volume;
+    const uint8_t opened = OpenRawVolume(drive.DevicePath, 512, volume);
+    if (opened == orOpened) return std::nullopt;
+    TScanOutcome outcome;
+    outcome.End = TScanEnd::seFailed;
+    outcome.Failure = opened == orNoMedium ? TScanFailure::sfNoMedium : TScanFailure::sfCannotOpenSource;
+    outcome.Path = drive.DevicePath;
+    outcome.SystemError = volume.OpenError;
+    outcome.SystemText = volume.OpenErrorText();
+    return outcome;
+}
+
+bool TMainWindow::DriveCanBeRead(const TDriveEntry& drive) {
+    const auto problem = OpenProblem(drive);
+    if (!problem) return true;
+    MessageBox(OpenFailureText(*problem), TranslateText("Important notice."), TMessageButtons::mbOK);
+    return false;
+}
+
+// An item stands for the device it was made from only while that device has
+// its name: a card swapped in its reader, or a loop device let go and
+// attached to another image, must not be scanned in its place.
+bool TMainWindow::DriveIsAsListed(const TDriveItem& item) {
+    try {
+        if (item.IsImageFile) {
+            const TDriveEntry now = ImageFileEntry(item.Drive.DevicePath, item.Drive.Letter);
+            return now.Identity == item.Drive.Identity && now.Size == item.Drive.Size;
+        }
+        for (const TDriveEntry& now : EnumerateDrives(true, DriveTableRoots))
+            if (now.DevicePath == item.Drive.DevicePath)
+                return now.Identity == item.Drive.Identity && now.Size == item.Drive.Size;
+    } catch (const std::exception&) {
+    }
+    return false;
 }
 
 std::optional<TDriveEntry> TMainWindow::SelectedDrive() {
@@ -380,10 +482,25 @@ std::optional<TDriveEntry> TMainWindow::SelectedDrive() {
 void TMainWindow::btnRecoverClick() {
     // One worker at a time: a cancelled one may still be finishing.
     if (scanState_ != TScanState::ssIdle) return;
+    const int index = Control("cbbRecoverDrive").ItemIndex();
     const auto drive = SelectedDrive();
     if (!drive) return;
+    const TDriveItem item = driveItems_[static_cast<size_t>(index)];
+    // A drive the scan could not open is told of now, not after the folder.
+    if (!DriveCanBeRead(*drive)) return;
     auto folder = AskForOutputFolder(*drive);
-    if (folder) StartRecovery(*drive, std::move(*folder));
+    if (!folder) return;
+    // Checked last, right before the scan opens it: the folder dialog may
+    // have stood open while the card was swapped.
+    if (!DriveIsAsListed(item)) {
+        std::string caption = DriveCaption(drive->DisplayName);
+        while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+        MessageBox(FillTextPlaceholders(TranslateText(kDriveChangedText), {caption}),
+                   TranslateText("Important notice."), TMessageButtons::mbOK);
+        DevicesChanged();
+        return;
+    }
+    StartRecovery(*drive, std::move(*folder));
 }
 
 // None chosen: the scan sorts by month, and the choice shows it.
@@ -433,8 +550,12 @@ void TMainWindow::StartRecovery(const TDriveEntry& drive, TOutputFolder folder) 
 
     TScanRequest request;
     request.SourcePath = drive.DevicePath;
+    lastFolder_ = folder.Path;
     request.TargetFolder = std::move(folder);
-    request.ShutdownWhenDone = Control("chkShutdown").Checked();
+    // The window itself ends the scan: with its summary, which offers the
+    // folder, or with the power-off, which can still be cancelled.
+    request.ShutdownWhenDone = false;
+    request.OpenFolderWhenDone = false;
     request.SourceFilter = SourceFilterOf(Control("chkCam").Checked(), Control("chkApp").Checked());
     request.SortMode = ChosenSortMode();
     worker_.reset();  // the last scan's, ended: its thread is joined
@@ -443,6 +564,7 @@ void TMainWindow::StartRecovery(const TDriveEntry& drive, TOutputFolder folder) 
     // The worker's last call, on the main thread.
     RecoveryThread->OnTerminate = [this] { OnWorkerEnded(); };
     scanState_ = TScanState::ssScanning;
+    LockScanInputs(true);
     RecoveryThread->Start();
 
     Control("lblElapsedTime").SetCaption(TranslateText("Estimating..."));
@@ -472,23 +594,60 @@ void TMainWindow::btnCancelClick() {
     if (RecoveryThread != nullptr) RecoveryThread->Terminate();
 }
 
+// What a scan was started with stays as it was until the scan has ended, so
+// that the window never shows a drive or options the scan did not use. The
+// power-off choice stays open: the worker looks at it only at its end.
+void TMainWindow::LockScanInputs(bool locked) {
+    for (const char* name : {"cbbRecoverDrive", "chkCam", "chkApp", "grpSort"}) Control(name).SetEnabled(!locked);
+}
+
 void TMainWindow::OnWorkerEnded() {
     scanState_ = TScanState::ssIdle;
     RecoveryThread = nullptr;
     Control("btnRecover").SetEnabled(true);
+    LockScanInputs(false);
     ShowScanEnd();
 }
 
 // What is left to say once the worker is gone. A scan that did not finish
-// has no time remaining. A failure found during the scan is told in full in
-// a box: the status line may be too narrow for a path and the system's
-// words. (A source that could not be opened had its box already.)
+// has no time remaining. A scan that read its source ends in one summary,
+// with the whole reason of a failure: the status line may be too narrow for
+// a path and the system's words. (A source that could not be opened had its
+// box already.) A completed scan with the power-off chosen counts down
+// first; cancelled, it shows the summary too.
 void TMainWindow::ShowScanEnd() {
     if (!lastOutcome_) return;
     if (!lastOutcome_->Completed()) Control("lblElapsedTime").SetCaption("");
-    if (lastOutcome_->Failed() && !lastOutcome_->SourceUnopened())
-        MessageBox(FailureText(*lastOutcome_), TranslateText("Important notice."), TMessageButtons::mbOK);
+    if (closing_ || lastOutcome_->SourceUnopened()) return;
+    const TScanOutcome outcome = *lastOutcome_;
+    const long long taken = std::max(0LL, static_cast<long long>(std::floor(Now() - ScanStartTime)));
+    if (outcome.Completed() && Control("chkShutdown").Checked() &&
+        CountDown(TranslateText("Turn off computer when finished"), PowerOffCountdownText, PowerOffCountdownSeconds,
+                  TranslateText("Cancel"))) {
+        PowerOff();
+        return;
+    }
+    TScanSummary summary;
+    summary.Caption = ScanSummaryCaption(outcome);
+    summary.Text = ScanSummaryText(outcome, taken, lastFolder_);
+    summary.OpenFolderButton = TranslateText("Open folder");
+    summary.SearchAgainButton = TranslateText("Search again");
+    summary.CloseButton = TranslateText("Close");
+    switch (ShowScanSummary(summary)) {
+        case TSummaryChoice::scOpenFolder: OpenFolder(lastFolder_); break;
+        case TSummaryChoice::scSearchAgain:
+            // This runs as the ended worker's last call: its thread is
+            // joined later, not by the start of the next scan.
+            retiring_ = std::move(worker_);
+            btnRecoverClick();
+            break;
+        case TSummaryChoice::scClose: break;
+    }
 }
+
+void TMainWindow::OpenFolder(const std::string& folder) { OpenFolderInDesktop(folder); }
+
+void TMainWindow::PowerOff() { PowerOffComputer(); }
 
 void TMainWindow::btnRecoverOnClick() {
     if (scanState_ == TScanState::ssScanning)
@@ -497,10 +656,8 @@ void TMainWindow::btnRecoverOnClick() {
         btnRecoverClick();
 }
 
-void TMainWindow::chkShutdownClick() {
-    if (RecoveryRunning && RecoveryThread != nullptr)
-        RecoveryThread->ShutdownWhenDone = Control("chkShutdown").Checked();
-}
+// The choice is read when the scan has ended; nothing to tell the worker.
+void TMainWindow::chkShutdownClick() {}
 
 void TMainWindow::tmrElapsedTimeTickerTimer() {
     if (TickBusy) return;

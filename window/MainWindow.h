@@ -5,6 +5,7 @@
 // Everything here runs on the main thread, except ShowNotice, which the
 // recovery worker calls from its own thread.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -29,7 +30,16 @@ namespace orvella {
 
 enum class TMessageButtons { mbOK, mbOKCancel };
 
+// The end of a scan as one box: its texts in the active language, and what
+// the user chose in it.
+struct TScanSummary {
+    std::string Caption, Text;
+    std::string OpenFolderButton, SearchAgainButton, CloseButton;
+};
+enum class TSummaryChoice { scClose, scOpenFolder, scSearchAgain };
+
 class TStartupThread;
+class TDeviceWatch;
 
 class TMainWindow : public IRecoveryWindow, public IUpdateWindow {
 public:
@@ -73,9 +83,15 @@ public:
     // --- drive list ---
     // The drive table the start-up worker reads (tests point it elsewhere).
     TDriveTableRoots DriveTableRoots;
-    // Runs on the main thread when the start-up worker has listed the drives.
+    // Runs on the main thread when a worker has listed the drives: at the
+    // start and after every change of devices. The selected item stays
+    // selected while its device is still there.
     void RecreateDriveList(const std::vector<TDriveEntry>& drives);
     void FillDriveCombo(IControl& combo, const std::vector<TDriveEntry>& drives);
+    // Devices may have come or gone: the drives are listed again off the
+    // main thread. Callable from any thread (the device watch's, a window
+    // message's).
+    void DevicesChanged();
     // The user picked an item of cbbRecoverDrive; the last one asks for an image file.
     void cbbRecoverDriveSelect();
     // The device behind the selected item, or nothing.
@@ -144,6 +160,8 @@ public:
 
     // Whether a worker exists that has not yet made its last call.
     bool WorkerAlive() const { return scanState_ != TScanState::ssIdle; }
+    // Whether a listing of the drives has yet to hand its list over.
+    bool DriveListingUnderWay() const { return *listingsUnder_ != 0; }
     // The maker's web address; a build setting.
     static std::string MakerAddress();
 
@@ -154,6 +172,13 @@ protected:
     virtual std::optional<std::string> BrowseForImageFile(const std::string& prompt) = 0;
     // Answers true for OK.
     virtual bool MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) = 0;
+    // The summary box with its three buttons; closing it otherwise is scClose.
+    virtual TSummaryChoice ShowScanSummary(const TScanSummary& summary) = 0;
+    // A box that counts seconds down to 0, showing textFor(seconds left) and
+    // a button captioned cancelCaption. Answers true when it ran out, false
+    // when the user cancelled.
+    virtual bool CountDown(const std::string& caption, const std::function<std::string(int)>& textFor, int seconds,
+                           const std::string& cancelCaption) = 0;
     virtual bool FontInstalled(const std::string& family) = 0;
     // The window takes the typeface; the language selector too, at the
     // window's size unless it is "Tahoma", which keeps the selector's own.
@@ -167,6 +192,9 @@ protected:
     // Starts the drive enumeration worker; its hand-over runs
     // RecreateDriveList and then FocusHeaderBand, unless the window is gone.
     virtual void StartupThreadStart();
+    // Follows the machine's devices for the window's life; each change
+    // calls DevicesChanged.
+    virtual void StartDeviceWatch();
     // The keyboard focus to the header band Panel1.
     virtual void FocusHeaderBand() = 0;
     // The height in pixels of text in the language selector's font.
@@ -198,21 +226,30 @@ protected:
     // The folder the update replaces files in, ending in "/".
     virtual std::string ProgramFolderName() const;
     virtual void OpenAddress(const std::string& address);
+    // The folder in the desktop's file manager; the computer off.
+    virtual void OpenFolder(const std::string& folder);
+    virtual void PowerOff();
     // The icon of a drive item as the form's combo box takes it: a theme
     // icon name here; a form may answer something of its own, such as the
     // path the shell is asked about. pickerItem: the "Disk image file..." item.
     virtual std::string DriveItemIcon(const TDriveEntry& drive, bool pickerItem) const;
+    // Why the drive cannot be opened for a scan, as the scan would report
+    // it; nothing when it can.
+    virtual std::optional<TScanOutcome> OpenProblem(const TDriveEntry& drive);
     // How writing into folder could overwrite the drive's own data, in
     // words; empty when it cannot.
     virtual std::string RoadOntoScannedDrive(const std::string& folder, const TDriveEntry& drive);
 
     // How long closing waits for a cancelled scan to finish its picture.
     std::chrono::milliseconds CloseWaitTime{5000};
+    // How long the power-off at the end of a scan can still be cancelled.
+    int PowerOffCountdownSeconds = 60;
 
 private:
     struct TDriveItem {
         TDriveEntry Drive;
         bool PicksImageFile = false;  // the "Disk image file..." item
+        bool IsImageFile = false;     // a disk image file, named on the command line or picked
     };
 
     void RunStartupSteps();
@@ -220,8 +257,14 @@ private:
     std::optional<TOutputFolder> AskForOutputFolder(const TDriveEntry& drive);
     void StartRecovery(const TDriveEntry& drive, TOutputFolder folder);
     void OnWorkerEnded();
+    void LockScanInputs(bool locked);
     void ShowDriveItems(int selected);
     void AddImageItem(const std::string& path);
+    // Whether the item's device is still the one the list was made from.
+    bool DriveIsAsListed(const TDriveItem& item);
+    // Tells in a box why the drive cannot be read; true when it can.
+    bool DriveCanBeRead(const TDriveEntry& drive);
+    int DefaultDriveIndex(const std::vector<TDriveItem>& items) const;
     void OpenSettingsFile();
     bool SettingsFolderIsOnDrive(const std::string& fileName, const TDriveEntry& drive);
     void KeepSettingsOffDrive(const TDriveEntry& drive);
@@ -234,6 +277,11 @@ private:
     TStartupThread* StartupThread = nullptr;  // not owning; the worker frees itself
     std::vector<TDriveItem> driveItems_;
     int lastDriveIndex_ = -1;
+    // Listings may end out of order; an older one never replaces a newer.
+    std::atomic<uint64_t> listingsStarted_{0};
+    uint64_t listingShown_ = 0;
+    std::shared_ptr<std::atomic<int>> listingsUnder_ = std::make_shared<std::atomic<int>>(0);
+    std::unique_ptr<TDeviceWatch> deviceWatch_;
     // Where the window stands with its scan. The button cancels while
     // scanning; once cancelled, or once the worker has reported its end, the
     // scan is ending until the worker has made its last call.
@@ -253,6 +301,13 @@ private:
     // How the last scan ended, once it has.
     std::optional<TScanOutcome> lastOutcome_;
     void ShowScanEnd();
+    // Where the last scan put its pictures.
+    std::string lastFolder_;
+    // The window is closing: a scan that ends now gets no summary.
+    bool closing_ = false;
+    // A worker whose end is still on the stack (its last call chose "Search
+    // again"); joined when the next one is put here, or at the close.
+    std::unique_ptr<TRecoveryThread> retiring_;
     // The last status shown, in English and with the outcome it reported,
     // so that a change of language shows it anew. Held by value: showing it
     // again replaces it.

@@ -78,19 +78,46 @@ std::string FailureText(const TScanOutcome& outcome) {
     return words.empty() ? Reason(outcome) : Reason(outcome) + ": " + words;
 }
 
-std::string OpenFailureText(const TScanOutcome& outcome) {
+std::string OpenFailureText(const TScanOutcome& outcome, TFrontEnd frontEnd, bool hasRights) {
     std::string text = Reason(outcome);
     // Without the rights a whole drive answers "permission denied": say what
     // helps. One refused although it has them is told the system's reason alone.
-    if (outcome.Failure == TScanFailure::sfCannotOpenSource && IsAccessDeniedError(outcome.SystemError) &&
-        !HasAdministratorRights())
-        text += " " + TranslateText("Reading whole drives needs administrator rights.");
+    if (outcome.Failure == TScanFailure::sfCannotOpenSource && IsAccessDeniedError(outcome.SystemError) && !hasRights) {
+        text.append(" ").append(TranslateText("Reading whole drives needs administrator rights."));
+        if (frontEnd == TFrontEnd::feWindow) text.append(" ").append(TranslateText(HowToStartWithRights()));
+    }
     const std::string words = SystemWords(outcome);
     return words.empty() ? text : text + " (" + words + ")";
 }
 
 std::string UnreadableSectorsText(uint64_t count) {
     return FillPlaceholders(TranslateText("%d unreadable sectors were read as zeros"), {static_cast<long long>(count)});
+}
+
+std::string ScanSummaryCaption(const TScanOutcome& outcome) {
+    if (outcome.Failed()) return TranslateText("Recovery failed");
+    return TranslateText(outcome.Cancelled() ? "Operation aborted." : "Recovery completed");
+}
+
+std::string ScanSummaryText(const TScanOutcome& outcome, long long secondsTaken, const std::string& folder,
+                            const char* lineBreak) {
+    std::string text = ScanSummaryCaption(outcome);
+    if (outcome.Failed()) text.append(": ").append(FailureText(outcome));
+    const auto line = [&](const char* label, const std::string& value) {
+        text.append(lineBreak).append(TranslateText(label)).append(": ").append(value);
+    };
+    line("Pictures restored", std::to_string(outcome.PicturesSaved));
+    line("Pictures passed over by the filters", std::to_string(outcome.PicturesPassedOver));
+    line("Unreadable sectors", std::to_string(outcome.UnreadableSectors));
+    if (secondsTaken < 0) secondsTaken = 0;
+    line("Time taken", FillPlaceholders(TranslateText("%d h %d m %d s"),
+                                        {secondsTaken / 3600, secondsTaken / 60 % 60, secondsTaken % 60}));
+    line("Saved in", folder);
+    return text;
+}
+
+std::string PowerOffCountdownText(int secondsLeft) {
+    return FillPlaceholders(TranslateText("The computer turns off in %d seconds."), {secondsLeft});
 }
 
 std::string FolderRefusalText(TFolderVerdict verdict, const std::string& folder, const std::string& problem,

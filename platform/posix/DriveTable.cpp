@@ -6,6 +6,9 @@
 #include <fstream>
 #include <map>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace orvella {
 
 namespace fs = std::filesystem;
@@ -129,6 +132,25 @@ TDriveKind KindOf(const TBlockDevice& device) {
     return TDriveKind::HardDisk;
 }
 
+// "8:17" as a device number; 0 when unreadable.
+uint64_t DeviceNumber(const std::string& text) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return 0;
+    return makedev(std::strtoul(text.c_str(), nullptr, 10), std::strtoul(text.c_str() + colon + 1, nullptr, 10));
+}
+
+// A partition shares its disk's sequence number; a loop device stands for its backing file.
+TDriveIdentity IdentityOf(const TBlockDevice& device) {
+    TDriveIdentity identity;
+    identity.Device = DeviceNumber(ReadAttribute(device.Node / "dev"));
+    identity.Sequence = std::strtoull(ReadAttribute(device.DiskNode / "diskseq").c_str(), nullptr, 10);
+    if (IsLoop(device.Disk)) {
+        struct stat info {};
+        if (::stat(BackingFile(device).c_str(), &info) == 0) identity.File = static_cast<uint64_t>(info.st_ino);
+    }
+    return identity;
+}
+
 // A disk first, then its partitions; disks and partitions each in natural name order.
 bool TableOrder(const TBlockDevice& a, const TBlockDevice& b) {
     if (a.Disk != b.Disk) return NaturalLess(a.Disk, b.Disk);
@@ -162,10 +184,20 @@ std::vector<TDriveEntry> ListDrives(const TDriveTableRoots& roots) {
         entry.DevicePath = DevicePath(roots.DevFolder, device.Name);
         entry.Size = device.Size;
         entry.Kind = KindOf(device);
+        entry.Identity = IdentityOf(device);
         entry.DisplayName = NameOf(device, labels) + " " + FormatDriveSize(device.Size) + " (" + entry.Letter + ")";
         table.push_back(std::move(entry));
     }
     return table;
+}
+
+std::optional<TDriveIdentity> ImageFileIdentity(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    TDriveIdentity identity;
+    identity.Device = static_cast<uint64_t>(info.st_dev);
+    identity.File = static_cast<uint64_t>(info.st_ino);
+    return identity;
 }
 
 std::optional<std::string> DriveDevicePath(const std::string& letter) {

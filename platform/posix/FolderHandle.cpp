@@ -74,13 +74,14 @@ TFolderHandle TFolderHandle::Open(const std::string& path) {
     return TFolderHandle(fd, WithSlash(path));
 }
 
-TFolderHandle TFolderHandle::OpenChild(const std::string& name, bool create) const {
+TFolderHandle TFolderHandle::OpenChild(const std::string& name, bool create, bool* made) const {
     const std::string shown = path_ + name;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         throw EOSError(EINVAL, "Cannot open the folder \"" + shown + "\"");
     const int parent = static_cast<int>(native_);
-    if (create && mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST)
-        throw EOSError(errno, "Cannot create the folder \"" + shown + "\"");
+    const bool madeNow = create && mkdirat(parent, name.c_str(), 0777) == 0;
+    if (create && !madeNow && errno != EEXIST) throw EOSError(errno, "Cannot create the folder \"" + shown + "\"");
+    if (made != nullptr) *made = madeNow;
 
     int fd = OpenWithResolveRules(parent, name.c_str(), RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV);
     if (fd < 0 && errno == ENOSYS) fd = openat(parent, name.c_str(), kFolderFlags);

@@ -13,4 +13,10 @@ unsigned SetProcessPrivilege(const std::string&, bool, bool& wasEnabled) {
 
 bool HasAdministratorRights() { return geteuid() == 0; }
 
+// The menu entry starts the window through pkexec, which asks for the password.
+const char* HowToStartWithRights() {
+    return "Close Orvella and start it again from its menu entry, which asks for the administrator password, or "
+           "with: sudo orvella";
+}
+
 }  // namespace orvella

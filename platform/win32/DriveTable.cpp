@@ -79,6 +79,18 @@ std::string DisplayNameOf(const std::wstring& root, uint64_t size) {
     return (size != 0 ? FormatDriveSize(size) + " " : std::string()) + "(" + letter + ")";
 }
 
+// The file system's serial number: a card swapped under the same letter has another.
+TDriveIdentity IdentityOf(const std::wstring& root) {
+    TDriveIdentity identity;
+    DWORD serial = 0;
+    // An empty card reader answers with an error, not with a box asking for a disk.
+    DWORD oldMode = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS, &oldMode);
+    if (GetVolumeInformationW(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) identity.Device = serial;
+    SetThreadErrorMode(oldMode, nullptr);
+    return identity;
+}
+
 std::vector<std::wstring> LogicalDriveRoots() {
     // Room for all 26 roots of four characters and the closing empty text.
     wchar_t buffer[258] = {};
@@ -100,9 +112,24 @@ std::vector<TDriveEntry> ListDrives(const TDriveTableRoots&) {
         entry.Size = SizeOf(root);
         entry.Kind = KindOf(root);
         entry.DisplayName = DisplayNameOf(root, entry.Size);
+        entry.Identity = IdentityOf(root);
         table.push_back(std::move(entry));
     }
     return table;
+}
+
+std::optional<TDriveIdentity> ImageFileIdentity(const std::string& path) {
+    const HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known) return std::nullopt;
+    TDriveIdentity identity;
+    identity.Device = info.dwVolumeSerialNumber;
+    identity.File = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return identity;
 }
 
 std::optional<std::string> DriveDevicePath(const std::string& letter) {

@@ -92,13 +92,15 @@ TFolderHandle TFolderHandle::Open(const std::string& path) {
     return opened;
 }
 
-TFolderHandle TFolderHandle::OpenChild(const std::string& name, bool create) const {
+TFolderHandle TFolderHandle::OpenChild(const std::string& name, bool create, bool* made) const {
     const std::string shown = path_ + name;
     if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string::npos)
         throw EOSError(ERROR_INVALID_NAME, "Cannot open the folder \"" + shown + "\"");
     if (!IsFolderAt(path_)) Refuse(path_, TFolderRefusal::frMoved);
-    if (create && !CreateDirectoryW(WideFromUtf8(shown).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    const bool madeNow = create && CreateDirectoryW(WideFromUtf8(shown).c_str(), nullptr);
+    if (create && !madeNow && GetLastError() != ERROR_ALREADY_EXISTS)
         throw EOSError(static_cast<int>(GetLastError()), "Cannot create the folder \"" + shown + "\"");
+    if (made != nullptr) *made = madeNow;
     const HANDLE handle = OpenFolderItself(shown);
     if (handle == INVALID_HANDLE_VALUE)
         throw EOSError(static_cast<int>(GetLastError()), "Cannot open the folder \"" + shown + "\"");

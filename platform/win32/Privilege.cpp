@@ -45,4 +45,8 @@ bool HasAdministratorRights() {
     return elevated;
 }
 
+const char* HowToStartWithRights() {
+    return "Close Orvella, right-click it and choose \"Run as administrator\".";
+}
+
 }  // namespace orvella

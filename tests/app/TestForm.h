@@ -45,6 +45,15 @@ protected:
     }
     std::vector<std::string> Messages;
     bool MessageBoxAnswer = false;  // true: OK
+    // The end summaries, answered with Close; a power-off count is cancelled.
+    TSummaryChoice ShowScanSummary(const TScanSummary& summary) override {
+        Summaries.push_back(summary);
+        return TSummaryChoice::scClose;
+    }
+    bool CountDown(const std::string&, const std::function<std::string(int)>&, int, const std::string&) override {
+        return false;
+    }
+    std::vector<TScanSummary> Summaries;
     // The window's own file, where the test program would read its own.
     TApFileVersionInformation ReadOwnVersion() const override {
         return ReadVersionInformation(std::string(ORVELLA_BUILD_DIR) + "/orvella", {"Last Compile"});

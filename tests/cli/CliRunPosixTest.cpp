@@ -279,3 +279,34 @@ TEST_F(CliRun, AKilledRunsTemporaryFileIsRemovedByTheNextRun) {
     EXPECT_TRUE(fs::exists(out / liveRuns)) << "a run still going on keeps its file";
     EXPECT_TRUE(fs::exists(out / usersFile));
 }
+
+// Run through sudo as the README says, the pictures belong to the user who
+// asked: the folders the run makes and every picture. A folder the user
+// named that was there already keeps its owner.
+TEST_F(CliRun, ThroughSudoThePicturesAndTheFoldersMadeForThemBelongToTheUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving files away needs root";
+    std::mt19937_64 rng(9);
+    const std::string image = WriteImage(
+        "card.img", Concat({QuietBytes(1000, rng), MakeExifJpeg({"Canon", "", "2014:05:17 10:11:12"}, rng),
+                            QuietBytes(1000, rng), MakeExifJpeg({"Canon", "", "2015:01:02 03:04:05"}, rng)}));
+    const fs::path out = dir / "made" / "out";
+    const TProgramResult r = RunProgram(
+        {"/usr/bin/env", "SUDO_UID=4321", "SUDO_GID=4322", kCli, "--sort=day", image, out.string()});
+    ASSERT_EQ(r.ExitStatus, 0) << r.Stderr;
+    const auto ownerOf = [](const fs::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        return std::pair<uid_t, gid_t>(info.st_uid, info.st_gid);
+    };
+    const std::pair<uid_t, gid_t> user(4321, 4322);
+    for (const fs::path& made : {dir / "made", out, out / "2014-05-17", out / "2015-01-02",
+                                 out / "2014-05-17" / "1.jpg", out / "2015-01-02" / "2.jpg"})
+        EXPECT_EQ(ownerOf(made), user) << made;
+    EXPECT_EQ(ownerOf(dir).first, 0u) << "the folder that was there stays root's";
+
+    // Started by root on root's own behalf, nothing is given away.
+    const TProgramResult own = RunProgram({"/usr/bin/env", "-u", "SUDO_UID", "-u", "SUDO_GID", "-u", "PKEXEC_UID",
+                                           kCli, image, (dir / "own").string()});
+    ASSERT_EQ(own.ExitStatus, 0) << own.Stderr;
+    EXPECT_EQ(ownerOf(dir / "own" / "1.jpg").first, 0u);
+}

@@ -58,6 +58,19 @@ protected:
         Messages.push_back(text);
         return MessageBoxAnswer;
     }
+    // The end summaries, answered with Close; a power-off count is cancelled.
+    TSummaryChoice ShowScanSummary(const TScanSummary& summary) override {
+        Summaries.push_back(summary);
+        return TSummaryChoice::scClose;
+    }
+    bool CountDown(const std::string&, const std::function<std::string(int)>&, int, const std::string&) override {
+        return false;
+    }
+
+public:
+    std::vector<TScanSummary> Summaries;
+
+protected:
     void ShowError(const std::string& text) override { Errors.push_back(text); }
     std::unique_ptr<TRecoveryThread> CreateRecoveryThread(TScanRequest request) override {
         request.OpenFolderWhenDone = false;

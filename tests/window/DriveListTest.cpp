@@ -55,14 +55,14 @@ struct DriveListFixture : ::testing::Test {
         dir = FreshTestFolder("orvella_drivelist");
     }
     void TearDown() override { fs::remove_all(dir); }
-    std::string MakeFile(const std::string& name, size_t size) {
-        std::ofstream(dir / name, std::ios::binary) << std::string(size, '\0');
+    std::string MakeFile(const std::string& name, size_t size, char fill = '\0') {
+        std::ofstream(dir / name, std::ios::binary) << std::string(size, fill);
         return (dir / name).string();
     }
     static std::vector<TDriveEntry> TwoDrives() {
         std::vector<TDriveEntry> drives(2);
-        drives[0] = {"C:", "/dev/sda", "WDC Disk 500.1 GB (C:)", 500107862016ULL, TDriveKind::HardDisk};
-        drives[1] = {"D:", "/dev/sdb1", "CARD 1.9 GB (D:)", 1939865600ULL, TDriveKind::Removable};
+        drives[0] = {"C:", "/dev/sda", "WDC Disk 500.1 GB (C:)", 500107862016ULL, TDriveKind::HardDisk, {}};
+        drives[1] = {"D:", "/dev/sdb1", "CARD 1.9 GB (D:)", 1939865600ULL, TDriveKind::Removable, {}};
         return drives;
     }
     fs::path dir;
@@ -163,4 +163,85 @@ TEST_F(DriveListFixture, AnImageKeepsItsNameInAnyScriptAndItsSize) {
     EXPECT_EQ(entry.Size, 5000u);
     EXPECT_EQ(entry.DisplayName, name + " " + FormatDriveSize(5000) + " (E:)");
     EXPECT_EQ(entry.Kind, TDriveKind::Image);
+}
+
+// An image named twice, by the same name or another one, is one item; a
+// pick of it selects that item.
+TEST_F(DriveListFixture, TheSameImageIsListedOnce) {
+    const std::string image = MakeFile("card.img", 3000);
+    const std::string otherName = (dir / "." / "card.img").string();
+    TFakeForm form((dir / "settings.ini").string(), {image, otherName, image});
+    form.FormCreate();
+    form.RecreateDriveList(TwoDrives());
+    const TFakeControl& combo = form.Fake("cbbRecoverDrive");
+    ASSERT_EQ(combo.items.size(), 4u);
+    EXPECT_EQ(combo.items[2], "[E:] card.img " + FormatDriveSize(3000) + " ");
+
+    form.ImageFileAnswers = {otherName};
+    form.Fake("cbbRecoverDrive").itemIndex = 0;
+    form.cbbRecoverDriveSelect();
+    form.Fake("cbbRecoverDrive").itemIndex = 3;
+    form.cbbRecoverDriveSelect();
+    EXPECT_EQ(combo.items.size(), 4u);
+    EXPECT_EQ(combo.itemIndex, 2);
+
+    // A list read again keeps the images and the user's choice.
+    form.Fake("cbbRecoverDrive").itemIndex = 1;
+    form.cbbRecoverDriveSelect();
+    form.RecreateDriveList(TwoDrives());
+    EXPECT_EQ(combo.items.size(), 4u);
+    EXPECT_EQ(combo.itemIndex, 1);
+    // A selected drive that is gone leaves the choice to the usual rule.
+    form.RecreateDriveList({TwoDrives()[0]});
+    EXPECT_EQ(combo.items.size(), 3u);
+    EXPECT_EQ(combo.itemIndex, 1) << "the image named on the command line";
+}
+
+// An image file replaced under its name after it was listed is another
+// image: the scan is refused rather than made of what now has the name.
+TEST_F(DriveListFixture, AnImageReplacedUnderItsNameIsRefusedAtStart) {
+    const std::string image = MakeFile("card.img", 3000);
+    TFakeForm form((dir / "settings.ini").string(), {image});
+    form.FormCreate();
+    form.RecreateDriveList({});
+    const std::string replacement = MakeFile("other.img", 3000, 'x');
+    fs::rename(replacement, image);
+    fs::create_directories(dir / "out");
+    form.FolderAnswers = {(dir / "out").string()};
+    form.btnRecoverOnClick();
+    EXPECT_EQ(form.WorkersCreated, 0);
+    ASSERT_EQ(form.MessageBoxes.size(), 1u);
+    EXPECT_EQ(form.MessageBoxes[0].Text.rfind("The drive \"[C:] card.img ", 0), 0u) << form.MessageBoxes[0].Text;
+}
+
+// A drive the scan could not open is told of when it is picked, and a click
+// on the start button with it asks for no folder.
+TEST_F(DriveListFixture, ADriveThatCannotBeReadIsToldOfBeforeTheFolderIsAsked) {
+    TFakeForm form((dir / "settings.ini").string());
+    form.UnreadableDrives = {"/dev/sdb1"};
+    form.FormCreate();
+    form.RecreateDriveList(TwoDrives());
+    form.Fake("cbbRecoverDrive").itemIndex = 1;
+    form.cbbRecoverDriveSelect();
+    ASSERT_EQ(form.MessageBoxes.size(), 1u);
+    EXPECT_EQ(form.MessageBoxes[0].Text.rfind("Please check the disk. The drive can't be read!", 0), 0u);
+    EXPECT_EQ(form.MessageBoxes[0].Caption, "Important notice.");
+
+    form.FolderAnswers = {dir.string()};
+    form.btnRecoverOnClick();
+    EXPECT_EQ(form.MessageBoxes.size(), 2u);
+    EXPECT_TRUE(form.FolderPrompts.empty());
+    EXPECT_EQ(form.WorkersCreated, 0);
+
+    // The really opened check: an image that went away is found out too.
+    const std::string image = MakeFile("gone.img", 1000);
+    form.RealOpenCheck = true;
+    form.ImageFileAnswers = {image};
+    form.Fake("cbbRecoverDrive").itemIndex = 2;
+    form.cbbRecoverDriveSelect();
+    fs::remove(image);
+    form.btnRecoverOnClick();
+    ASSERT_EQ(form.MessageBoxes.size(), 3u);
+    EXPECT_EQ(form.MessageBoxes[2].Text.rfind("Please check the disk. The drive can't be read! (", 0), 0u);
+    EXPECT_TRUE(form.FolderPrompts.empty());
 }

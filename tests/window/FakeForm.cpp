@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "i18n/LanguagePack.h"
+#include "support/SystemErrors.h"
 
 namespace orvella::test {
 
@@ -86,7 +87,7 @@ TFakeForm::TFakeForm(std::string settingsFile, std::vector<std::string> imageFil
 
 TFakeForm::~TFakeForm() {
     // A worker still alive must not call into a form that is gone.
-    PumpUntil([this] { return !WorkerAlive(); });
+    PumpUntil([this] { return !WorkerAlive() && !DriveListingUnderWay(); });
     TThread::SetMainThreadDispatcher(nullptr);
 }
 
@@ -108,8 +109,8 @@ TFakeControl& TFakeForm::Fake(const std::string& name) {
     return *found->second;
 }
 
-bool TFakeForm::PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool TFakeForm::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         mainThread_.RunPending(std::chrono::milliseconds(10));
@@ -167,6 +168,37 @@ std::string TFakeForm::RoadOntoScannedDrive(const std::string& folder, const TDr
     for (const std::string& refused : FoldersOnDrive)
         if (folder == refused) return "the scanned drive holds " + folder;
     return std::string();
+}
+
+TSummaryChoice TFakeForm::ShowScanSummary(const TScanSummary& summary) {
+    Summaries.push_back(summary);
+    if (SummaryAnswers.empty()) return TSummaryChoice::scClose;
+    const TSummaryChoice choice = SummaryAnswers.front();
+    SummaryAnswers.pop_front();
+    return choice;
+}
+
+bool TFakeForm::CountDown(const std::string& caption, const std::function<std::string(int)>& textFor, int seconds,
+                          const std::string& cancelCaption) {
+    CountDowns.push_back({caption, textFor(seconds), textFor(1), textFor(0), cancelCaption});
+    if (CountDownAnswers.empty()) return false;
+    const bool ranOut = CountDownAnswers.front();
+    CountDownAnswers.pop_front();
+    return ranOut;
+}
+
+std::optional<TScanOutcome> TFakeForm::OpenProblem(const TDriveEntry& drive) {
+    ++OpenChecks;
+    if (RealOpenCheck) return TMainWindow::OpenProblem(drive);
+    if (std::find(UnreadableDrives.begin(), UnreadableDrives.end(), drive.DevicePath) == UnreadableDrives.end())
+        return std::nullopt;
+    TScanOutcome refused;
+    refused.End = TScanEnd::seFailed;
+    refused.Failure = TScanFailure::sfCannotOpenSource;
+    refused.Path = drive.DevicePath;
+    refused.SystemError = kErrorAccessDenied;
+    refused.SystemText = "Permission denied";
+    return refused;
 }
 
 }  // namespace orvella::test

@@ -66,18 +66,32 @@ public:
     IControl& Control(const std::string& name) override;
     TFakeControl& Fake(const std::string& name);
 
-    // Runs queued worker calls until done() or a few seconds have passed.
-    bool PumpUntil(const std::function<bool()>& done);
+    // Runs queued worker calls until done() or limit has passed.
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     // Scripted answers, taken from the front.
     std::deque<std::optional<std::string>> FolderAnswers;
     std::deque<std::optional<std::string>> ImageFileAnswers;
     std::deque<bool> MessageBoxAnswers;
+    // The end summaries shown, and the buttons the test presses in them (Close when none is left).
+    std::vector<TScanSummary> Summaries;
+    std::deque<TSummaryChoice> SummaryAnswers;
+    // The power-off countdowns shown: their caption and the text at 60, 1 and
+    // 0 seconds; each answers from the front (cancelled when none is left).
+    std::vector<std::vector<std::string>> CountDowns;
+    std::deque<bool> CountDownAnswers;
+    std::vector<std::string> OpenedFolders;
+    int PowerOffs = 0;
     std::vector<TMessageBoxCall> MessageBoxes;
     std::vector<std::string> FolderPrompts;
     std::vector<std::string> Errors;
     std::vector<std::string> FoldersOnDrive;  // folders the same-drive rule refuses
     bool RealDriveJudge = false;              // the platform's rule instead of FoldersOnDrive
+    // Drives whose open is refused for want of rights; with RealOpenCheck
+    // the drives are really opened instead.
+    std::vector<std::string> UnreadableDrives;
+    bool RealOpenCheck = false;
+    int OpenChecks = 0;
     std::string UserSettingsFile;             // where settings go while their drive is scanned
     std::function<std::unique_ptr<TRecoveryThread>(IRecoveryWindow&, TScanRequest)> WorkerFactory;
     int WorkersCreated = 0;
@@ -95,6 +109,9 @@ public:
     bool StartupThreadStarted = false;
     // Whether StartupThreadStart runs the real start-up worker.
     bool RunStartupThread = false;
+    // Whether the window follows the machine's real devices: off, so that
+    // loop devices of tests running beside this one leave its list alone.
+    bool WatchDevices = false;
     int HeaderBandFocused = 0;
     int SelectorHeight = 0;
     std::string Typeface;
@@ -103,6 +120,11 @@ protected:
     std::optional<std::string> BrowseForFolder(const std::string& prompt) override;
     std::optional<std::string> BrowseForImageFile(const std::string& prompt) override;
     bool MessageBox(const std::string& text, const std::string& caption, TMessageButtons buttons) override;
+    TSummaryChoice ShowScanSummary(const TScanSummary& summary) override;
+    bool CountDown(const std::string& caption, const std::function<std::string(int)>& textFor, int seconds,
+                   const std::string& cancelCaption) override;
+    void OpenFolder(const std::string& folder) override { OpenedFolders.push_back(folder); }
+    void PowerOff() override { ++PowerOffs; }
     bool FontInstalled(const std::string& family) override;
     void ApplyTypeface(const std::string& family) override { Typeface = family; }
     void SetFontPoints(int points) override { FontPoints = points; }
@@ -112,6 +134,9 @@ protected:
     void StartupThreadStart() override {
         StartupThreadStarted = true;
         if (RunStartupThread) TMainWindow::StartupThreadStart();
+    }
+    void StartDeviceWatch() override {
+        if (WatchDevices) TMainWindow::StartDeviceWatch();
     }
     void FocusHeaderBand() override { ++HeaderBandFocused; }
     // Every letter 10 pixels high, as TextWidth makes each 8 wide.
@@ -129,6 +154,7 @@ protected:
     TApFileVersionInformation ReadOwnVersion() const override;
     std::unique_ptr<TRecoveryThread> CreateRecoveryThread(TScanRequest request) override;
     std::string RoadOntoScannedDrive(const std::string& folder, const TDriveEntry& drive) override;
+    std::optional<TScanOutcome> OpenProblem(const TDriveEntry& drive) override;
     TUpdateSource BuiltInUpdateSource() const override { return UpdateSource; }
     TUpdaterThread* CreateUpdaterThread() override;
     std::string ProgramFolderName() const override { return ProgramFolderPath; }

@@ -121,14 +121,13 @@ TEST_F(RecoveryFixture, TheWorkerGetsTheOptionsAsTheControlsShowThem) {
         EXPECT_TRUE(request.TargetFolder.Folder.Valid()) << "handed over open, as it was judged";
         EXPECT_EQ(request.SourceFilter, row.filter);
         EXPECT_EQ(request.SortMode, static_cast<TSortMode>(row.sort));
-        EXPECT_EQ(request.ShutdownWhenDone, row.shutdown);
-        EXPECT_EQ(started->ShutdownWhenDone.load(), row.shutdown);
+        // The window turns the computer off itself, after a count the user can cancel.
+        EXPECT_FALSE(request.ShutdownWhenDone);
+        EXPECT_FALSE(request.OpenFolderWhenDone) << "the end summary offers the folder";
         EXPECT_EQ(C("btnRecover").caption, "Cancel");
         EXPECT_TRUE(C("btnRecover").enabled);
         EXPECT_TRUE(C("pnl2").visible);
         EXPECT_EQ(C("lblElapsedTime").caption, "Estimating...");
-        // Power-off is never wanted by a test: cancel before the worker opens.
-        started->ShutdownWhenDone = false;
         form->btnRecoverOnClick();
         gate = true;
         ASSERT_TRUE(WaitForEnd());
@@ -225,9 +224,9 @@ TEST_F(RecoveryFixture, StoppingAScanByHandAsksFirst) {
     EXPECT_EQ(C("lblStatus").caption, " Operation aborted. ");
 }
 
-// A failure during the scan is told in full in a box, and shortly in the
-// status line; a scan that did not finish shows no time remaining.
-TEST_F(RecoveryFixture, AFailureDuringTheScanIsToldInABoxAndLeavesNoTimeRemaining) {
+// A failure during the scan is told in full in the end summary, and shortly
+// in the status line; a scan that did not finish shows no time remaining.
+TEST_F(RecoveryFixture, AFailureDuringTheScanIsToldInTheSummaryAndLeavesNoTimeRemaining) {
     ASSERT_TRUE(StartGatedScan());
     std::error_code error;  // taken away under the open scan: no picture can be made in it
     const bool removed = fs::remove(dir / "out", error);
@@ -236,9 +235,10 @@ TEST_F(RecoveryFixture, AFailureDuringTheScanIsToldInABoxAndLeavesNoTimeRemainin
     if (!removed) GTEST_SKIP() << "this system keeps a folder that a program holds open from being removed";
 
     const std::string reason = "The picture \"" + (dir / "out").string() + "/1.jpg\" cannot be saved: ";
-    ASSERT_EQ(form->MessageBoxes.size(), 1u);
-    EXPECT_EQ(form->MessageBoxes[0].Text.rfind(reason, 0), 0u) << form->MessageBoxes[0].Text;
-    EXPECT_EQ(form->MessageBoxes[0].Caption, "Important notice.");
+    EXPECT_TRUE(form->MessageBoxes.empty());
+    ASSERT_EQ(form->Summaries.size(), 1u);
+    EXPECT_EQ(form->Summaries[0].Text.rfind("Recovery failed: " + reason, 0), 0u) << form->Summaries[0].Text;
+    EXPECT_EQ(form->Summaries[0].Caption, "Recovery failed");
     EXPECT_EQ(C("lblStatus").caption.rfind(" Recovery failed: " + reason, 0), 0u) << C("lblStatus").caption;
     EXPECT_EQ(C("lblElapsedTime").caption, "");
     EXPECT_EQ(C("btnRecover").caption, "Find my Pictures");
@@ -307,4 +307,126 @@ TEST_F(RecoveryFixture, AFolderThatCannotTakeTheScansPicturesIsRefusedBeforeTheS
     }
     std::error_code ec;
     EXPECT_FALSE(fs::exists(deep, ec)) << "nothing was made for a refused folder";
+}
+
+// What the scan was started with cannot change under it, and every way a
+// scan ends gives the inputs back.
+TEST_F(RecoveryFixture, TheScansInputsAreLockedUntilItEndsHoweverItEnds) {
+    const std::vector<std::string> inputs = {"cbbRecoverDrive", "chkCam", "chkApp", "grpSort"};
+    const auto lockedWhile = [&](const char* ending, const std::function<void()>& end) {
+        SCOPED_TRACE(ending);
+        gate = false;
+        ASSERT_TRUE(StartGatedScan());
+        for (const std::string& name : inputs) EXPECT_FALSE(C(name).enabled) << name;
+        EXPECT_TRUE(C("chkShutdown").enabled) << "the power-off choice is read at the end";
+        EXPECT_TRUE(C("cbb1").enabled) << "the language may change at any time";
+        end();
+        gate = true;
+        ASSERT_TRUE(WaitForEnd());
+        for (const std::string& name : inputs) EXPECT_TRUE(C(name).enabled) << name;
+    };
+    lockedWhile("completed", [] {});
+    lockedWhile("cancelled", [&] {
+        form->MessageBoxAnswers = {true};
+        form->btnRecoverOnClick();
+        for (const std::string& name : inputs) EXPECT_FALSE(C(name).enabled) << name << " while the scan is ending";
+    });
+    lockedWhile("failed", [&] { fs::remove(image); });
+}
+
+// Every scan that read its source ends in one summary: how it ended, what
+// it saved and passed over, the unreadable sectors, the time and the whole
+// folder path, with its two ways on.
+TEST_F(RecoveryFixture, AScanEndsInOneSummaryThatOpensTheFolderOrSearchesAgain) {
+    form->SummaryAnswers = {TSummaryChoice::scOpenFolder};
+    ASSERT_TRUE(StartGatedScan());
+    form->Clock += 3725;  // the scan's own time, as the clock shows it at the end
+    gate = true;
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(form->Summaries.size(), 1u);
+    const TScanSummary& summary = form->Summaries[0];
+    EXPECT_EQ(summary.Caption, "Recovery completed");
+    EXPECT_EQ(summary.Text, "Recovery completed\n"
+                            "Pictures restored: 2\n"
+                            "Pictures passed over by the filters: 0\n"
+                            "Unreadable sectors: 0\n"
+                            "Time taken: 1 h 2 m 5 s\n"
+                            "Saved in: " + (dir / "out").string());
+    EXPECT_EQ(summary.OpenFolderButton, "Open folder");
+    EXPECT_EQ(summary.SearchAgainButton, "Search again");
+    EXPECT_EQ(summary.CloseButton, "Close");
+    EXPECT_EQ(form->OpenedFolders, std::vector<std::string>{(dir / "out").string()});
+    EXPECT_TRUE(form->MessageBoxes.empty());
+
+    // "Search again" asks for a folder and scans the same drive once more,
+    // from within the last scan's end.
+    fs::create_directories(dir / "again");
+    form->FolderAnswers = {(dir / "again").string(), (dir / "again").string()};
+    form->SummaryAnswers = {TSummaryChoice::scSearchAgain, TSummaryChoice::scClose};
+    form->btnRecoverOnClick();
+    ASSERT_TRUE(form->PumpUntil([&] { return form->Summaries.size() == 3; }));
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(form->WorkersCreated, 3);
+    EXPECT_EQ(FileBytes(dir / "again" / "2.jpg"), pictures[1]);
+    EXPECT_EQ(FileBytes(dir / "again" / "4.jpg"), pictures[1]) << "the second scan goes on after the first's pictures";
+    EXPECT_EQ(form->Summaries[2].Text.substr(form->Summaries[2].Text.rfind('\n') + 1),
+              "Saved in: " + (dir / "again").string());
+    EXPECT_EQ(form->OpenedFolders.size(), 1u);
+}
+
+TEST_F(RecoveryFixture, ACancelledScanIsSummedUpAndAClosedWindowSumsUpNothing) {
+    ASSERT_TRUE(StartGatedScan());
+    form->MessageBoxAnswers = {true};
+    form->btnRecoverOnClick();
+    gate = true;
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(form->Summaries.size(), 1u);
+    EXPECT_EQ(form->Summaries[0].Caption, "Operation aborted.");
+    EXPECT_EQ(form->Summaries[0].Text.rfind("Operation aborted.\nPictures restored: 0\n", 0), 0u)
+        << form->Summaries[0].Text;
+
+    gate = false;
+    ASSERT_TRUE(StartGatedScan());
+    const TRecoveryThread* worker = form->RecoveryThread;
+    std::thread release([&] {
+        WaitUntil([&] { return worker->Terminated(); }, std::chrono::seconds(10));
+        gate = true;
+    });
+    form->FormDestroy();
+    release.join();
+    EXPECT_EQ(form->Summaries.size(), 1u) << "no box pops up over a window being closed";
+}
+
+// The power-off at the end counts down and can be cancelled; cancelled, the
+// summary follows. A scan that did not complete never turns anything off.
+TEST_F(RecoveryFixture, ThePowerOffAtTheEndCountsDownAndCanBeCancelled) {
+    C("chkShutdown").checked = true;
+    const auto scan = [&] {
+        form->FolderAnswers = {(dir / "out").string()};
+        form->btnRecoverOnClick();
+        return WaitForEnd();
+    };
+    form->CountDownAnswers = {false};
+    ASSERT_TRUE(scan());
+    ASSERT_EQ(form->CountDowns.size(), 1u);
+    EXPECT_EQ(form->CountDowns[0], (std::vector<std::string>{"Turn off computer when finished",
+                                                              "The computer turns off in 60 seconds.",
+                                                              "The computer turns off in 1 seconds.",
+                                                              "The computer turns off in 0 seconds.", "Cancel"}));
+    EXPECT_EQ(form->PowerOffs, 0);
+    EXPECT_EQ(form->Summaries.size(), 1u);
+
+    form->CountDownAnswers = {true};
+    ASSERT_TRUE(scan());
+    EXPECT_EQ(form->PowerOffs, 1);
+    EXPECT_EQ(form->Summaries.size(), 1u) << "nobody is there to read it";
+
+    gate = false;
+    ASSERT_TRUE(StartGatedScan());
+    form->MessageBoxAnswers = {true};
+    form->btnRecoverOnClick();
+    gate = true;
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(form->CountDowns.size(), 2u);
+    EXPECT_EQ(form->PowerOffs, 1);
 }

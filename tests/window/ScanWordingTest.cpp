@@ -100,10 +100,29 @@ TEST(ScanWording, EveryFailureReasonIsTranslatedWhole) {
 TEST(ScanWording, AnAccessRefusedNamesAdministratorRightsOnlyWhereTheyAreMissing) {
     TScanOutcome refused = Failed(TScanFailure::sfCannotOpenSource, "/dev/sdb", "Operation not permitted");
     refused.SystemError = kErrorAccessDenied;
-    const std::string text = OpenFailureText(refused);
-    EXPECT_EQ(text.rfind("Please check the disk. The drive can't be read!", 0), 0u) << text;
-    EXPECT_EQ(text.find("administrator rights") != std::string::npos, !HasAdministratorRights()) << text;
-    EXPECT_NE(text.find("(Operation not permitted)"), std::string::npos) << text;
+    const std::string howTo = HowToStartWithRights();
+    const struct {
+        TFrontEnd frontEnd;
+        bool hasRights;
+        bool namesRights, saysHow;
+    } rows[] = {
+        {TFrontEnd::feWindow, false, true, true},
+        {TFrontEnd::feWindow, true, false, false},  // root, or an elevated administrator
+        {TFrontEnd::feCommandLine, false, true, false},
+        {TFrontEnd::feCommandLine, true, false, false},
+    };
+    for (const auto& row : rows) {
+        const std::string text = OpenFailureText(refused, row.frontEnd, row.hasRights);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text.rfind("Please check the disk. The drive can't be read!", 0), 0u);
+        EXPECT_EQ(text.find("administrator rights.") != std::string::npos, row.namesRights);
+        EXPECT_EQ(text.find(howTo) != std::string::npos, row.saysHow);
+        EXPECT_NE(text.find("(Operation not permitted)"), std::string::npos);
+    }
+    // A refusal that rights would not mend names none.
+    TScanOutcome missing = Failed(TScanFailure::sfCannotOpenSource, "/dev/sdz", "No such device or address");
+    missing.SystemError = kErrorNoSuchDevice;
+    EXPECT_EQ(OpenFailureText(missing, TFrontEnd::feWindow, false).find("rights"), std::string::npos);
 
     const std::string empty = OpenFailureText(Failed(TScanFailure::sfNoMedium));
     EXPECT_EQ(empty, "Please insert a disk. The drive is empty!");
