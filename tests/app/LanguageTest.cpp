@@ -105,9 +105,9 @@ TEST_F(LanguageFixture, KoreanScalesTheWindowsFontButNotTheSelectorsOrTheTitles)
 
 TEST_F(LanguageFixture, TheSelectorOffersTwentyTwoLanguagesEachInItsOwnScriptAllOfOneHeight) {
     Start("");
-    const char* const names[] = {"Afrikaans", "Български", "Català", "简体中国", "Dansk", "Nederlands", "English",
-                                 "Suomi", "Français", "Deutsch", "Italiano", "日本語", "한국어", "Malay",
-                                 "Norge Bokmål", "Norge Nynorsk", "Português do Brasil", "Português", "Русский",
+    const char* const names[] = {"Afrikaans", "Български", "Català", "简体中文", "Dansk", "Nederlands", "English",
+                                 "Suomi", "Français", "Deutsch", "Italiano", "日本語", "한국어", "Bahasa Melayu",
+                                 "Norsk bokmål", "Norsk nynorsk", "Português do Brasil", "Português", "Русский",
                                  "Español", "Svenska", "Türkçe"};
     ASSERT_EQ(Selector()->count(), 22);
     for (int i = 0; i < 22; ++i) EXPECT_EQ(Selector()->itemText(i).toStdString(), names[i]) << i;

@@ -26,8 +26,8 @@ TEST(LanguageList, OffersTheTwentyTwoLanguagesInCatalogueOrderWithTheirOwnNames)
         "FRENCH", "GERMAN", "ITALIAN", "JAPANESE", "KOREAN", "MALAY", "NORWAY_BOKMAL", "NORWAY_NYNORSK",
         "PORTUGUESE_BRAZILIAN", "PORTUGUESE_PORTUGAL", "RUSSIAN", "SPANISH", "SWEDISH", "TURKISH"};
     const std::vector<std::string> names = {
-        "Afrikaans", "Български", "Català", "简体中国", "Dansk", "Nederlands", "English", "Suomi",
-        "Français", "Deutsch", "Italiano", "日本語", "한국어", "Malay", "Norge Bokmål", "Norge Nynorsk",
+        "Afrikaans", "Български", "Català", "简体中文", "Dansk", "Nederlands", "English", "Suomi",
+        "Français", "Deutsch", "Italiano", "日本語", "한국어", "Bahasa Melayu", "Norsk bokmål", "Norsk nynorsk",
         "Português do Brasil", "Português", "Русский", "Español", "Svenska", "Türkçe"};
     EXPECT_EQ(list.Identifiers, identifiers);
     EXPECT_EQ(list.Names, names);
