@@ -9,11 +9,14 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTranslator>
 
 #include "app/LanguageSelector.h"
 #include "app/QtMainThreadDispatcher.h"
@@ -221,6 +224,20 @@ void TfrmMain::SetFontPoints(int points) {
 }
 
 int TfrmMain::TextWidth(const std::string& text) { return QFontMetrics(font()).horizontalAdvance(Q(text)); }
+
+// Qt's own words (dialog buttons, the file dialogs) come from its catalogues
+// of the same language; a language Qt has none for leaves them in English.
+void TfrmMain::UseToolkitLanguage(const std::string& locale, bool) {
+    if (qtTranslator_) {
+        QCoreApplication::removeTranslator(qtTranslator_.get());
+        qtTranslator_.reset();
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QLocale(Q(locale)), "qt", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        qtTranslator_ = std::move(translator);
+    }
+}
 
 void TfrmMain::PlaceProgressBarInStatusBar() {
     ui_->pbMainProgress->setParent(progressPanel_);

@@ -12,6 +12,7 @@
 class QPainter;
 class QRect;
 class QTimer;
+class QTranslator;
 namespace Ui {
 class frmMain;
 }
@@ -38,6 +39,7 @@ protected:
     void ApplyTypeface(const std::string& family) override;
     void SetFontPoints(int points) override;
     int TextWidth(const std::string& text) override;
+    void UseToolkitLanguage(const std::string& locale, bool rightToLeft) override;
     void PlaceProgressBarInStatusBar() override;
     void ShowApplicationIcon() override;
     void FocusHeaderBand() override;
@@ -62,6 +64,7 @@ private:
     TQtControls controls_;
     QTimer* tmrElapsedTimeTicker_ = nullptr;
     QWidget* progressPanel_ = nullptr;  // panel 0 of the status bar
+    std::unique_ptr<QTranslator> qtTranslator_;  // Qt's own texts in the window's language
 };
 
 }  // namespace orvella

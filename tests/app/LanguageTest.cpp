@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include "TestForm.h"
@@ -132,6 +133,21 @@ TEST_F(LanguageFixture, PickingJapaneseSwitchesEveryCaptionAtOnceAndSurvivesARes
     EXPECT_EQ(form->LanguageName, "JAPANESE");
     EXPECT_EQ(Selector()->currentIndex(), japanese);
     ExpectTheFormSpeaks("JAPANESE");
+}
+
+TEST_F(LanguageFixture, QtsOwnDialogButtonsFollowTheLanguage) {
+    auto cancelText = [this] {
+        QMessageBox box(QMessageBox::Information, "", "", QMessageBox::Ok | QMessageBox::Cancel, form.get());
+        return box.button(QMessageBox::Cancel)->text().remove('&').toStdString();
+    };
+    Start("GERMAN");
+    EXPECT_EQ(cancelText(), "Abbrechen");
+    Selector()->setCurrentIndex(form->LanguageList.IndexOf("JAPANESE"));
+    emit Selector()->activated(Selector()->currentIndex());
+    EXPECT_EQ(cancelText(), "キャンセル");
+    Selector()->setCurrentIndex(form->LanguageList.IndexOf("ENGLISH"));
+    emit Selector()->activated(Selector()->currentIndex());
+    EXPECT_EQ(cancelText(), "Cancel") << "the previous language's catalogue is let go";
 }
 
 TEST_F(LanguageFixture, TheCaptionDumpOfTheEnglishFormIsTheCheckedFile) {
