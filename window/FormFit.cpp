@@ -7,10 +7,8 @@
 
 namespace orvella {
 
-namespace {
-
 // Where each control the fit knows sits, as designed; "" is the form.
-const std::map<std::string, std::string>& Parents() {
+const std::map<std::string, std::string>& FitParents() {
     static const std::map<std::string, std::string> parents = {
         {"Panel1", ""},           {"Panel7", ""},          {"Panel9", ""},          {"PageControl1", ""},
         {"sbMain", ""},           {"imgAppIcon", "Panel1"}, {"Label1", "Panel1"},   {"Label13", "Panel1"},
@@ -23,6 +21,8 @@ const std::map<std::string, std::string>& Parents() {
     };
     return parents;
 }
+
+namespace {
 
 // The controls that span the window and so take all it grows by.
 constexpr const char* kSpanning[] = {"Panel1", "Panel7", "Panel9", "PageControl1", "sbMain",
@@ -54,8 +54,8 @@ private:
         return found != designed_.end() ? found->second : none;
     }
     int ParentWidth(const std::string& name) const {
-        const auto found = Parents().find(name);
-        const std::string parent = found != Parents().end() ? found->second : "";
+        const auto found = FitParents().find(name);
+        const std::string parent = found != FitParents().end() ? found->second : "";
         if (parent.empty()) return Designed("frmMain").Width;
         if (parent.rfind("TabSheet", 0) == 0) return Designed("PageControl1").Width - kSheetInset;
         return Designed(parent).Width;
@@ -131,8 +131,8 @@ TPlaces MirroredPlaces(const TFittedForm& form) {
             mirrored[name] = place;
             continue;
         }
-        const auto parent = Parents().find(name);
-        if (parent == Parents().end()) {
+        const auto parent = FitParents().find(name);
+        if (parent == FitParents().end()) {
             mirrored[name] = place;  // not one the fit knows: the form places it itself
             continue;
         }

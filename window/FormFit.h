@@ -39,6 +39,9 @@ inline constexpr int kFitMargin = 4;
 // fitted to needs. English fits the design, so it keeps every place.
 TFittedForm FitForm(const TPlaces& designed, const TTextNeeds& needs);
 
+// The controls the fit places, each with its parent as designed ("" for the form).
+const std::map<std::string, std::string>& FitParents();
+
 // The place mirrored inside a parent of that width.
 TPlace Mirrored(const TPlace& place, int parentWidth);
 

@@ -162,7 +162,7 @@ void TMainWindow::readLanguage() {
     SetFontPoints(BaseFontPoints(tables));
     UseToolkitLanguage(LanguageLocale(LanguageName), tables.RightToLeft);
     Control("btnRecover").SetWidth(TextWidth(TranslateText("Find my Pictures")) + 40);
-    FitControlsToTexts();
+    FitControlsToTexts(tables.RightToLeft);
     Control("sbMain").SetCaption("");
     ShowLanguageTexts();
 }
@@ -179,7 +179,7 @@ void TMainWindow::ShowLanguageTexts() {
 // A form without toolkit texts of its own, or without room to fit, leaves these out.
 void TMainWindow::UseToolkitLanguage(const std::string&, bool) {}
 
-void TMainWindow::FitControlsToTexts() {}
+void TMainWindow::FitControlsToTexts(bool) {}
 
 void TMainWindow::cbb1Select() {
     const int index = Control("cbb1").ItemIndex();
