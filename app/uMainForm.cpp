@@ -176,7 +176,8 @@ void TfrmMain::cbb1DrawItem(QPainter& painter, int index, const QRect& rect) {
     painter.setFont(ui_->cbb1->font());
     painter.fillRect(rect, Qt::white);
     painter.setPen(Qt::black);
-    const QRect text = rect.adjusted(kSelectorTextLeft, kSelectorTextTop, 0, 0);
+    // Padded on both sides: a right-to-left window sets the names against the right edge.
+    const QRect text = rect.adjusted(kSelectorTextLeft, kSelectorTextTop, -kSelectorTextLeft, 0);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ui_->cbb1->itemText(index));
 }
 
@@ -230,7 +231,10 @@ int TfrmMain::TextWidth(const std::string& text) { return QFontMetrics(font()).h
 
 // Qt's own words (dialog buttons, the file dialogs) come from its catalogues
 // of the same language; a language Qt has none for leaves them in English.
-void TfrmMain::UseToolkitLanguage(const std::string& locale, bool) {
+// The reading direction goes to the whole application, so that message
+// boxes and file dialogs read the same way as the window.
+void TfrmMain::UseToolkitLanguage(const std::string& locale, bool rightToLeft) {
+    QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     if (qtTranslator_) {
         QCoreApplication::removeTranslator(qtTranslator_.get());
         qtTranslator_.reset();

@@ -31,7 +31,7 @@ struct TFittedForm {
 };
 
 // The display area of the page control is this much narrower than the control.
-inline constexpr int kSheetInset = 8;
+inline constexpr int kSheetInset = 4;
 // What a widened control keeps free towards its parent's edge.
 inline constexpr int kFitMargin = 4;
 

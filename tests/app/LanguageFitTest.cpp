@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <map>
 
 #include "TestForm.h"
 #include "i18n/LanguageList.h"
@@ -140,4 +141,43 @@ TEST_F(LanguageFit, TheWindowGrowsForALanguageAndShrinksBackForEnglish) {
     emit selector->activated(selector->currentIndex());
     EXPECT_EQ(form->size(), QSize(719, 458));
     EXPECT_EQ(form->findChild<QWidget*>("cbb1")->x(), 538);
+}
+
+TEST_F(LanguageFit, ARightToLeftLanguageMirrorsTheWindowAndEnglishTurnsItBack) {
+    const std::vector<const char*> names = {"cbb1", "Label13", "cbbRecoverDrive", "btnRecover", "chkShutdown", "pnl2",
+                                            "pnl4", "pnl3", "Label6", "lblElapsedTime", "GroupBox1", "chkCam", "Label8"};
+    auto tabs = [this] { return form->findChild<QTabWidget*>("PageControl1"); };
+    // Each place as its page shows it, so that a page's children have the page's real width.
+    auto places = [&] {
+        std::map<std::string, std::pair<QRect, int>> found;
+        for (int page = 0; page < tabs()->count(); ++page) {
+            tabs()->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            for (const char* name : names) {
+                const QWidget* widget = form->findChild<QWidget*>(name);
+                if (tabs()->currentWidget()->isAncestorOf(widget) || !tabs()->isAncestorOf(widget))
+                    found.try_emplace(name, widget->geometry(), widget->parentWidget()->width());
+            }
+        }
+        tabs()->setCurrentIndex(0);
+        return found;
+    };
+    Start("ENGLISH");
+    const auto english = places();
+    Start("HEBREW");
+    EXPECT_EQ(form->layoutDirection(), Qt::RightToLeft);
+    const auto hebrew = places();
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const auto& [ltr, ltrParent] = english.at(name);
+        const auto& [rtl, rtlParent] = hebrew.at(name);
+        if (rtl.width() != ltr.width() || rtlParent != ltrParent) continue;  // fitted to the longer text
+        EXPECT_EQ(rtl.x(), rtlParent - ltr.x() - ltr.width()) << "mirrored inside a parent " << rtlParent << " wide";
+        EXPECT_EQ(rtl.y(), ltr.y());
+    }
+    auto* selector = form->findChild<QComboBox*>("cbb1");
+    selector->setCurrentIndex(form->LanguageList.IndexOf("ENGLISH"));
+    emit selector->activated(selector->currentIndex());
+    EXPECT_EQ(form->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(places(), english);
 }

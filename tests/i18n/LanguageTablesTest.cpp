@@ -77,11 +77,11 @@ TEST(LanguageTables, OnlyAnExactDoScaleEnlargesTheFont) {
     }
 }
 
-TEST(LanguageTables, KoreanIsTheOnlyOfferedLanguageWithTheLargerFont) {
+TEST(LanguageTables, KoreanAndTheRightToLeftLanguagesAreTheOfferedOnesWithTheLargerFont) {
     std::set<std::string> scaled;
     for (const std::string& identifier : LoadLanguageList().Identifiers)
         if (BaseFontPoints(LoadLanguageTables(identifier)) == 16) scaled.insert(identifier);
-    EXPECT_EQ(scaled, std::set<std::string>{"KOREAN"});
+    EXPECT_EQ(scaled, (std::set<std::string>{"ARABIC", "HEBREW", "KOREAN", "PERSIAN"}));
 }
 
 TEST(LanguageTables, TypefaceIsFontElseBackupElseTahoma) {

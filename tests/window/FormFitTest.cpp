@@ -42,18 +42,18 @@ TEST(FormFit, TextsThatFitTheDesignKeepEveryPlace) {
 
 TEST(FormFit, ALongerTextWidensItsControlAndGrowsTheWindowOnlyPastTheRoomLeft) {
     // The time field widens inside its block; the check box into the empty
-    // part of its tab, up to 4 pixels from the edge (704 - 4 - 345 = 355).
-    ExpectPlaces(FitForm(kDesigned, {{"lblElapsedTime", 230}, {"chkShutdown", 355}}),
+    // part of its tab, up to 4 pixels from the edge (708 - 4 - 345 = 359).
+    ExpectPlaces(FitForm(kDesigned, {{"lblElapsedTime", 230}, {"chkShutdown", 359}}),
                  {{"lblElapsedTime", {0, 36, 230, 24}}, {"lblRestoredCount", {0, 8, 230, 24}},
-                  {"chkShutdown", {345, 111, 355, 47}}});
+                  {"chkShutdown", {345, 111, 359, 47}}});
 
     // Ten pixels more and the window is ten pixels wider, with all that spans it.
-    const TFittedForm wider = FitForm(kDesigned, {{"chkShutdown", 365}});
+    const TFittedForm wider = FitForm(kDesigned, {{"chkShutdown", 369}});
     EXPECT_EQ(wider.Width, 729);
     ExpectPlaces(wider, {{"frmMain", {0, 0, 729, 458}}, {"Panel1", {0, 0, 729, 41}}, {"Panel7", {0, 41, 729, 1}},
                          {"Panel9", {0, 42, 729, 1}}, {"PageControl1", {4, 49, 722, 384}}, {"sbMain", {0, 433, 729, 25}},
                          {"Label9", {3, 18, 703, 49}}, {"GroupBox1", {3, 56, 702, 112}}, {"grpSort", {3, 173, 702, 129}},
-                         {"cbb1", {548, 5, 177, 30}}, {"chkShutdown", {345, 111, 365, 47}}});
+                         {"cbb1", {548, 5, 177, 30}}, {"chkShutdown", {345, 111, 369, 47}}});
 }
 
 TEST(FormFit, TheTaglinePushesTheLanguageSelectorAndTheCaptionColumnPushesTheValues) {
@@ -80,8 +80,8 @@ TEST(FormFit, RightToLeftMirrorsEachPlaceInsideItsParent) {
         {"Panel1", {0, 0, 719, 41}},           // spans its parent
         {"cbb1", {4, 5, 177, 30}},             // 719 - 715
         {"Label13", {372, 24, 300, 14}},       // 719 - 347
-        {"chkShutdown", {8, 111, 351, 47}},    // inside the page's display area, 704 wide
-        {"pnl2", {111, 131, 591, 97}},
+        {"chkShutdown", {12, 111, 351, 47}},   // inside the page's display area, 708 wide
+        {"pnl2", {115, 131, 591, 97}},
         {"pnl3", {0, 0, 431, 97}},             // inside pnl2: the values now on the left
         {"pnl4", {431, 0, 160, 97}},
         {"Label6", {0, 8, 159, 24}},           // 160 - 160
