@@ -58,6 +58,10 @@ QButtonGroup* ButtonGroupOf(QGroupBox* box) {
     return group;
 }
 
+TStatusTextPanel* TextPanelOf(QObject* statusBar) { return statusBar->findChild<TStatusTextPanel*>(); }
+
+}  // namespace
+
 // Lays the items out as the radio group does: one row each, evenly spread
 // under the caption.
 void ArrangeRadioButtons(QGroupBox* box) {
@@ -67,10 +71,6 @@ void ArrangeRadioButtons(QGroupBox* box) {
     const int rowHeight = std::max(1, (box->height() - top - 4) / static_cast<int>(buttons.size()));
     for (int i = 0; i < buttons.size(); ++i) buttons[i]->setGeometry(12, top + i * rowHeight, box->width() - 24, rowHeight);
 }
-
-TStatusTextPanel* TextPanelOf(QObject* statusBar) { return statusBar->findChild<TStatusTextPanel*>(); }
-
-}  // namespace
 
 TQtControl::TQtControl(QObject* object, TQtControls& owner) : object_(object), owner_(owner), kind_(KindOf(object)) {}
 

@@ -12,9 +12,14 @@
 
 #include "window/Controls.h"
 
+class QGroupBox;
+
 namespace orvella {
 
 class TQtControls;
+
+// Lays a radio group's items out again, after the group changed its size.
+void ArrangeRadioButtons(QGroupBox* box);
 
 class TQtControl : public IControl {
 public:

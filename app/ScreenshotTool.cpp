@@ -129,8 +129,9 @@ int main(int argc, char** argv) {
     form.FormDestroy();
 
     // Korean scales the window's font up; the selector keeps its own size.
+    // Arabic reads from right to left: the window is mirrored.
     for (const auto& [language, file] : {std::pair{"GERMAN", "recover-de.png"}, std::pair{"JAPANESE", "recover-ja.png"},
-                                         std::pair{"KOREAN", "recover-ko.png"}})
+                                         std::pair{"KOREAN", "recover-ko.png"}, std::pair{"ARABIC", "recover-ar.png"}})
         if (!ShootLanguage(folder, language, file)) return 1;
     return 0;
 }

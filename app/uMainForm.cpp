@@ -5,16 +5,21 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QLabel>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTranslator>
 
 #include "app/LanguageSelector.h"
 #include "app/QtMainThreadDispatcher.h"
@@ -46,6 +51,7 @@ TfrmMain::TfrmMain(std::vector<std::string> imageFiles, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(719, 458);
+    RecordDesignedPlaces();
     SetDesignedFonts();
     BuildStatusBar();
     BuildRadioGroup();
@@ -171,7 +177,8 @@ void TfrmMain::cbb1DrawItem(QPainter& painter, int index, const QRect& rect) {
     painter.setFont(ui_->cbb1->font());
     painter.fillRect(rect, Qt::white);
     painter.setPen(Qt::black);
-    const QRect text = rect.adjusted(kSelectorTextLeft, kSelectorTextTop, 0, 0);
+    // Padded on both sides: a right-to-left window sets the names against the right edge.
+    const QRect text = rect.adjusted(kSelectorTextLeft, kSelectorTextTop, -kSelectorTextLeft, 0);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ui_->cbb1->itemText(index));
 }
 
@@ -261,6 +268,68 @@ void TfrmMain::SetFontPoints(int points) {
 }
 
 int TfrmMain::TextWidth(const std::string& text) { return QFontMetrics(font()).horizontalAdvance(Q(text)); }
+
+// Qt's own words (dialog buttons, the file dialogs) come from its catalogues
+// of the same language; a language Qt has none for leaves them in English.
+// The reading direction goes to the whole application, so that message
+// boxes and file dialogs read the same way as the window.
+void TfrmMain::UseToolkitLanguage(const std::string& locale, bool rightToLeft) {
+    QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    if (qtTranslator_) {
+        QCoreApplication::removeTranslator(qtTranslator_.get());
+        qtTranslator_.reset();
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QLocale(Q(locale)), "qt", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        qtTranslator_ = std::move(translator);
+    }
+}
+
+void TfrmMain::RecordDesignedPlaces() {
+    designedPlaces_["frmMain"] = {0, 0, width(), height()};
+    for (const auto& [name, parent] : FitParents())
+        if (const QWidget* widget = findChild<QWidget*>(Q(name))) {
+            const QRect place = widget->geometry();
+            designedPlaces_[name] = {place.x(), place.y(), place.width(), place.height()};
+        }
+}
+
+// What each control's text needs in the font it is drawn with now.
+TTextNeeds TfrmMain::MeasureTextNeeds() const {
+    TTextNeeds needs;
+    auto advance = [](const QWidget* widget, const QString& text) {
+        return QFontMetrics(widget->font()).horizontalAdvance(text);
+    };
+    for (const char* name : {"Label13", "Label6", "Label3", "Label5", "Label2", "lblVersion", "Label8"}) {
+        const auto* label = findChild<QLabel*>(name);
+        needs[name] = advance(label, label->text()) + 2;
+    }
+    for (const char* name : {"chkShutdown", "chkCam", "chkApp"}) needs[name] = findChild<QWidget*>(name)->sizeHint().width();
+    // A group's title sits inside its frame; the radio buttons 12 pixels in from each side.
+    needs["GroupBox1"] = advance(ui_->GroupBox1, ui_->GroupBox1->title()) + 24;
+    int sort = advance(ui_->grpSort, ui_->grpSort->title()) + 24;
+    for (const QRadioButton* item : ui_->grpSort->findChildren<QRadioButton*>()) sort = std::max(sort, item->sizeHint().width() + 24);
+    needs["grpSort"] = sort;
+    int times = 0;
+    for (const std::string& sample : TimeFieldSamples()) times = std::max(times, advance(ui_->lblElapsedTime, Q(sample)));
+    needs["lblElapsedTime"] = times + 4;
+    needs["lblRestoredCount"] = advance(ui_->lblRestoredCount, "99999999 ") + 4;
+    return needs;
+}
+
+void TfrmMain::FitControlsToTexts(bool rightToLeft) {
+    TPlaces designed = designedPlaces_;
+    // The start button's width is the rules' own (its text plus 40), the
+    // language selector's height too (its tallest item); the fit changes neither.
+    designed["btnRecover"].Width = ui_->btnRecover->width();
+    designed["cbb1"].Height = ui_->cbb1->height();
+    const TFittedForm fitted = FitForm(designed, MeasureTextNeeds());
+    setFixedSize(fitted.Width, fitted.Height);
+    for (const auto& [name, place] : rightToLeft ? MirroredPlaces(fitted) : fitted.Places)
+        if (name != "frmMain") findChild<QWidget*>(Q(name))->setGeometry(place.Left, place.Top, place.Width, place.Height);
+    ArrangeRadioButtons(ui_->grpSort);
+}
 
 void TfrmMain::PlaceProgressBarInStatusBar() {
     ui_->pbMainProgress->setParent(progressPanel_);

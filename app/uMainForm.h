@@ -7,11 +7,13 @@
 #include <memory>
 
 #include "app/QtControl.h"
+#include "window/FormFit.h"
 #include "window/MainWindow.h"
 
 class QPainter;
 class QRect;
 class QTimer;
+class QTranslator;
 namespace Ui {
 class frmMain;
 }
@@ -41,6 +43,8 @@ protected:
     void ApplyTypeface(const std::string& family) override;
     void SetFontPoints(int points) override;
     int TextWidth(const std::string& text) override;
+    void UseToolkitLanguage(const std::string& locale, bool rightToLeft) override;
+    void FitControlsToTexts(bool rightToLeft) override;
     void PlaceProgressBarInStatusBar() override;
     void ShowApplicationIcon() override;
     void FocusHeaderBand() override;
@@ -60,11 +64,15 @@ private:
     void BuildLanguageSelector();
     void ConnectEvents();
     void CentreOnScreen();
+    void RecordDesignedPlaces();
+    TTextNeeds MeasureTextNeeds() const;
 
     std::unique_ptr<Ui::frmMain> ui_;
     TQtControls controls_;
     QTimer* tmrElapsedTimeTicker_ = nullptr;
     QWidget* progressPanel_ = nullptr;  // panel 0 of the status bar
+    TPlaces designedPlaces_;  // as uMainForm.ui places them, for the fit of each language
+    std::unique_ptr<QTranslator> qtTranslator_;  // Qt's own texts in the window's language
 };
 
 }  // namespace orvella

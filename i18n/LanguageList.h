@@ -14,7 +14,8 @@ namespace orvella {
 // The identifiers offered, each between commas.
 inline constexpr std::string_view AcceptedLanguages =
     ",ENGLISH,GERMAN,ITALIAN,PORTUGUESE_BRAZILIAN,PORTUGUESE_PORTUGAL,JAPANESE,CHINESE_SIMPLIFIED,BULGARIAN,FRENCH,"
-    "DUTCH,RUSSIAN,SWEDISH,SPANISH,NORWAY_BOKMAL,NORWAY_NYNORSK,FINNISH,DANISH,TURKISH,KOREAN,MALAY,AFRICAN,CATALAN,";
+    "DUTCH,RUSSIAN,SWEDISH,SPANISH,NORWAY_BOKMAL,NORWAY_NYNORSK,FINNISH,DANISH,TURKISH,KOREAN,MALAY,AFRICAN,CATALAN,"
+    "ARABIC,HEBREW,PERSIAN,";
 
 // A catalogue entry is offered when it occurs anywhere inside
 // AcceptedLanguages: a plain, case-sensitive substring test without commas

@@ -23,6 +23,7 @@ TLanguageTables ReadLanguageTables(const std::string& identifier, const TMemIniF
     tables.Scale = pack.ReadString("main", "Scale", "doNotScale");
     tables.Font = pack.ReadString("main", "Font", kDefaultFont);
     tables.Backup = pack.ReadString("main", "Backup", kDefaultFont);
+    tables.RightToLeft = pack.ReadString("main", "Orientation", "LTR") == "RTL";
     return tables;
 }
 

@@ -21,6 +21,7 @@ struct TLanguageTables {
     std::string Scale;       // [main] "Scale", "doNotScale" when absent
     std::string Font;        // [main] "Font", "Arial Unicode MS" when absent
     std::string Backup;      // [main] "Backup", "Arial Unicode MS" when absent
+    bool RightToLeft = false;  // [main] "Orientation" is "RTL"
 };
 
 // The tables of an open pack; a missing section gives an empty table.

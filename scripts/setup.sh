@@ -22,10 +22,12 @@ set -eu
 # pictures to find where their data breaks. exfatprogs, ntfs-3g and fdisk
 # (sfdisk) format and partition the images whose cluster layout the tests read.
 # libxml2-dev writes the scan's report; libxml2-utils (xmllint) checks it in the tests.
+# qt6-translations-l10n gives Qt's own words (dialog buttons, file dialogs) in
+# the window's language.
 PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 mtools dosfstools e2fsprogs util-linux shared-mime-info binutils-mingw-w64-x86-64 \
 libcurl4-openssl-dev libsodium-dev libcpp-httplib-dev minisign qt6-base-dev desktop-file-utils fonts-noto-cjk \
-fuse2fs btrfs-progs libjpeg62-turbo-dev exfatprogs ntfs-3g fdisk libxml2-dev libxml2-utils"
+fuse2fs btrfs-progs libjpeg62-turbo-dev exfatprogs ntfs-3g fdisk libxml2-dev libxml2-utils qt6-translations-l10n"
 [ "${1:-}" = fuzz ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 [ "${1:-}" = windows ] && PACKAGES="$PACKAGES g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth imagemagick python3"
 

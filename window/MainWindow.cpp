@@ -8,6 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "base/SystemFile.h"
+#include "i18n/LanguageLocale.h"
 #include "i18n/LanguagePack.h"
 #include "i18n/LanguageTables.h"
 #include "i18n/Placeholders.h"
@@ -165,7 +166,9 @@ void TMainWindow::readLanguage() {
     }
     ApplyCaptions(Control("frmMain"), CaptionTable, HintTable);
     SetFontPoints(BaseFontPoints(tables));
+    UseToolkitLanguage(LanguageLocale(LanguageName), tables.RightToLeft);
     Control("btnRecover").SetWidth(TextWidth(TranslateText("Find my Pictures")) + 40);
+    FitControlsToTexts(tables.RightToLeft);
     Control("sbMain").SetCaption("");
     ShowLanguageTexts();
 }
@@ -178,6 +181,11 @@ void TMainWindow::ShowLanguageTexts() {
     if (lastStatus_) ShowStatus(*lastStatus_);
     if (!driveItems_.empty()) ShowDriveItems(Control("cbbRecoverDrive").ItemIndex());
 }
+
+// A form without toolkit texts of its own, or without room to fit, leaves these out.
+void TMainWindow::UseToolkitLanguage(const std::string&, bool) {}
+
+void TMainWindow::FitControlsToTexts(bool) {}
 
 void TMainWindow::cbb1Select() {
     const int index = Control("cbb1").ItemIndex();

@@ -187,6 +187,12 @@ protected:
     virtual void SetFontPoints(int points) = 0;
     // The width in pixels of text in the window's font.
     virtual int TextWidth(const std::string& text) = 0;
+    // The toolkit's own texts (dialog buttons, file dialogs) in the language
+    // of locale ("de", "pt_BR"), and the window's reading direction.
+    virtual void UseToolkitLanguage(const std::string& locale, bool rightToLeft);
+    // The controls take the widths their new texts need, mirrored for a
+    // right-to-left language (window/FormFit.h).
+    virtual void FitControlsToTexts(bool rightToLeft);
     virtual void PlaceProgressBarInStatusBar() = 0;
     virtual void ShowApplicationIcon() = 0;
     // Starts the drive enumeration worker; its hand-over runs

@@ -1,5 +1,5 @@
 // The real form in other languages: captions, hints and items from the
-// packs, the selector with its 22 entries, a pick that applies at once and
+// packs, the selector with its 25 entries, a pick that applies at once and
 // is there again after a restart, and the caption dump of the form.
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include "TestForm.h"
@@ -103,20 +104,20 @@ TEST_F(LanguageFixture, KoreanScalesTheWindowsFontButNotTheSelectorsOrTheTitles)
     EXPECT_EQ(form->findChild<QWidget*>("Label1")->font().pixelSize(), 20);
 }
 
-TEST_F(LanguageFixture, TheSelectorOffersTwentyTwoLanguagesEachInItsOwnScriptAllOfOneHeight) {
+TEST_F(LanguageFixture, TheSelectorOffersTwentyFiveLanguagesEachInItsOwnScriptAllOfOneHeight) {
     Start("");
-    const char* const names[] = {"Afrikaans", "Български", "Català", "简体中国", "Dansk", "Nederlands", "English",
-                                 "Suomi", "Français", "Deutsch", "Italiano", "日本語", "한국어", "Malay",
-                                 "Norge Bokmål", "Norge Nynorsk", "Português do Brasil", "Português", "Русский",
-                                 "Español", "Svenska", "Türkçe"};
-    ASSERT_EQ(Selector()->count(), 22);
-    for (int i = 0; i < 22; ++i) EXPECT_EQ(Selector()->itemText(i).toStdString(), names[i]) << i;
+    const char* const names[] = {"Afrikaans", "العربية", "Български", "Català", "简体中文", "Dansk", "Nederlands",
+                                 "English", "Suomi", "Français", "Deutsch", "עברית", "Italiano", "日本語", "한국어",
+                                 "Bahasa Melayu", "Norsk bokmål", "Norsk nynorsk", "فارسی", "Português do Brasil",
+                                 "Português", "Русский", "Español", "Svenska", "Türkçe"};
+    ASSERT_EQ(Selector()->count(), 25);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(Selector()->itemText(i).toStdString(), names[i]) << i;
     EXPECT_EQ(Selector()->currentText(), "English");
     // Every item as tall as "中文日本語" plus 4 pixels; the closed box as tall as the tallest.
     const int height = QFontMetrics(Selector()->font()).boundingRect(QStringLiteral("中文日本語")).height() + 4;
     EXPECT_EQ(form->MaxItemHeight, height);
     EXPECT_EQ(Selector()->height(), height);
-    for (int i = 0; i < 22; ++i) EXPECT_EQ(form->cbb1MeasureItem(i), height);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(form->cbb1MeasureItem(i), height);
 }
 
 TEST_F(LanguageFixture, PickingJapaneseSwitchesEveryCaptionAtOnceAndSurvivesARestart) {
@@ -132,6 +133,21 @@ TEST_F(LanguageFixture, PickingJapaneseSwitchesEveryCaptionAtOnceAndSurvivesARes
     EXPECT_EQ(form->LanguageName, "JAPANESE");
     EXPECT_EQ(Selector()->currentIndex(), japanese);
     ExpectTheFormSpeaks("JAPANESE");
+}
+
+TEST_F(LanguageFixture, QtsOwnDialogButtonsFollowTheLanguage) {
+    auto cancelText = [this] {
+        QMessageBox box(QMessageBox::Information, "", "", QMessageBox::Ok | QMessageBox::Cancel, form.get());
+        return box.button(QMessageBox::Cancel)->text().remove('&').toStdString();
+    };
+    Start("GERMAN");
+    EXPECT_EQ(cancelText(), "Abbrechen");
+    Selector()->setCurrentIndex(form->LanguageList.IndexOf("JAPANESE"));
+    emit Selector()->activated(Selector()->currentIndex());
+    EXPECT_EQ(cancelText(), "キャンセル");
+    Selector()->setCurrentIndex(form->LanguageList.IndexOf("ENGLISH"));
+    emit Selector()->activated(Selector()->currentIndex());
+    EXPECT_EQ(cancelText(), "Cancel") << "the previous language's catalogue is let go";
 }
 
 TEST_F(LanguageFixture, TheCaptionDumpOfTheEnglishFormIsTheCheckedFile) {

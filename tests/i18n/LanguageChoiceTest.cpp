@@ -19,12 +19,15 @@ TEST(LanguageChoice, FallsBackFromTheStoredLanguageToTheSystemsToEnglish) {
         {"PoRtUgUeSe_BrAzIlIaN", {"", ""}, "PORTUGUESE_BRAZILIAN"},
         // Misspelt, carried but not offered, or blank: the system's language.
         {"GERMANY", {"fr_FR", "French"}, "FRENCH"},
-        {"ARABIC", {"ja_JP", "Japanese"}, "JAPANESE"},
+        {"URDU", {"ja_JP", "Japanese"}, "JAPANESE"},
         {"MALAYALAM", {"ms_MY", "Malay"}, "MALAY"},
         {" GERMAN", {"de_DE", "German"}, "GERMAN"},
         {"", {"de_AT", "German"}, "GERMAN"},
         {"", {"ru_RU", "Russian"}, "RUSSIAN"},
         {"", {"ko_KR", "Korean"}, "KOREAN"},
+        {"", {"ar_EG", "Arabic"}, "ARABIC"},
+        {"", {"he_IL", "Hebrew"}, "HEBREW"},
+        {"", {"fa_IR", "Persian"}, "PERSIAN"},
         // Regional locales go to their regional packs.
         {"", {"pt_BR", "Portuguese"}, "PORTUGUESE_BRAZILIAN"},
         {"", {"pt_PT", "Portuguese"}, "PORTUGUESE_PORTUGAL"},
@@ -37,7 +40,7 @@ TEST(LanguageChoice, FallsBackFromTheStoredLanguageToTheSystemsToEnglish) {
         {"", {"af_ZA", "Afrikaans"}, "AFRICAN"},
         // A language whose pack is not offered, or no language at all: English.
         {"", {"zh_TW", "Chinese"}, "ENGLISH"},
-        {"", {"ar_EG", "Arabic"}, "ENGLISH"},
+        {"", {"ur_PK", "Urdu"}, "ENGLISH"},
         {"", {"pl_PL", "Polish"}, "ENGLISH"},
         {"", {"", ""}, "ENGLISH"},
         {"KLINGON", {"xx_XX", ""}, "ENGLISH"},

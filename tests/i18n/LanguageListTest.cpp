@@ -13,26 +13,27 @@ TEST(LanguageList, AcceptanceIsAPlainCaseSensitiveSubstringTest) {
         bool accepted;
     } cases[] = {
         {"GERMAN", true},     {"MALAY", true},  {"MALAYALAM", false}, {"MAN", true},        // inside GERMAN
-        {"english", false},   {"", false},      {"ARABIC", false},    {",GERMAN,", true},   // commas are text too
+        {"english", false},   {"", false},      {"URDU", false},    {",GERMAN,", true},   // commas are text too
         {"ENGLISH ", false},  {"AN,ITAL", true}, {"TURKISH,KOREAN", true}, {"KLINGON", false},
+        {"ARABIC", true},     {"HEBREW", true}, {"PERSIAN", true},
     };
     for (const auto& c : cases) EXPECT_EQ(IsAcceptedLanguage(c.entry), c.accepted) << '"' << c.entry << '"';
 }
 
-TEST(LanguageList, OffersTheTwentyTwoLanguagesInCatalogueOrderWithTheirOwnNames) {
+TEST(LanguageList, OffersTheTwentyFiveLanguagesInCatalogueOrderWithTheirOwnNames) {
     const TLanguageList list = LoadLanguageList();
     const std::vector<std::string> identifiers = {
-        "AFRICAN", "BULGARIAN", "CATALAN", "CHINESE_SIMPLIFIED", "DANISH", "DUTCH", "ENGLISH", "FINNISH",
-        "FRENCH", "GERMAN", "ITALIAN", "JAPANESE", "KOREAN", "MALAY", "NORWAY_BOKMAL", "NORWAY_NYNORSK",
-        "PORTUGUESE_BRAZILIAN", "PORTUGUESE_PORTUGAL", "RUSSIAN", "SPANISH", "SWEDISH", "TURKISH"};
+        "AFRICAN", "ARABIC", "BULGARIAN", "CATALAN", "CHINESE_SIMPLIFIED", "DANISH", "DUTCH", "ENGLISH", "FINNISH",
+        "FRENCH", "GERMAN", "HEBREW", "ITALIAN", "JAPANESE", "KOREAN", "MALAY", "NORWAY_BOKMAL", "NORWAY_NYNORSK",
+        "PERSIAN", "PORTUGUESE_BRAZILIAN", "PORTUGUESE_PORTUGAL", "RUSSIAN", "SPANISH", "SWEDISH", "TURKISH"};
     const std::vector<std::string> names = {
-        "Afrikaans", "Български", "Català", "简体中国", "Dansk", "Nederlands", "English", "Suomi",
-        "Français", "Deutsch", "Italiano", "日本語", "한국어", "Malay", "Norge Bokmål", "Norge Nynorsk",
-        "Português do Brasil", "Português", "Русский", "Español", "Svenska", "Türkçe"};
+        "Afrikaans", "العربية", "Български", "Català", "简体中文", "Dansk", "Nederlands", "English", "Suomi",
+        "Français", "Deutsch", "עברית", "Italiano", "日本語", "한국어", "Bahasa Melayu", "Norsk bokmål", "Norsk nynorsk",
+        "فارسی", "Português do Brasil", "Português", "Русский", "Español", "Svenska", "Türkçe"};
     EXPECT_EQ(list.Identifiers, identifiers);
     EXPECT_EQ(list.Names, names);
-    EXPECT_EQ(list.IndexOf("GERMAN"), 9);
-    EXPECT_EQ(list.IndexOf("german"), 9) << "the list is searched without regard to case";
+    EXPECT_EQ(list.IndexOf("GERMAN"), 10);
+    EXPECT_EQ(list.IndexOf("german"), 10) << "the list is searched without regard to case";
     EXPECT_EQ(list.IndexOf("MALAYALAM"), -1);
     EXPECT_EQ(list.IndexOf(""), -1);
 }
@@ -48,7 +49,7 @@ TEST(LanguageList, NamesStayAlignedWhenAPackHasNoName) {
         if (found == packs.end()) throw EResNotFound(identifier);
         return TMemIniFile::FromBytes(found->second);
     };
-    const TLanguageList list = LoadLanguageList({"GERMAN", "", "english", "MAN", "ARABIC", "ENGLISH"}, open);
+    const TLanguageList list = LoadLanguageList({"GERMAN", "", "english", "MAN", "URDU", "ENGLISH"}, open);
     EXPECT_EQ(list.Identifiers, (std::vector<std::string>{"GERMAN", "MAN", "ENGLISH"}));
     EXPECT_EQ(list.Names, (std::vector<std::string>{"Deutsch", "", "English"}));
     EXPECT_THROW(LoadLanguageList({"ITALIAN"}, open), EResNotFound) << "an offered language without its pack";

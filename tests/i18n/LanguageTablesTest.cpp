@@ -27,7 +27,7 @@ const char* const kEnglishPack =
 TEST(LanguageTables, TakeTheThreeSectionsAndTheFontValuesOfThePack) {
     const TPackOpener open = PacksOf({{"ENGLISH", kEnglishPack},
                                       {"GERMAN",
-                                       "\xEF\xBB\xBF[main]\r\nName=Deutsch\r\nFont=Noto Sans\r\nScale=doScale\r\n\r\n"
+                                       "\xEF\xBB\xBF[main]\r\nName=Deutsch\r\nOrientation=RTL\r\nFont=Noto Sans\r\nScale=doScale\r\n\r\n"
                                        "[captions]\r\nLABEL9=W\xC3\xA4hlen#13#Sie\r\nlblStatus=\r\nno equals here\r\n"
                                        "label9=second\r\n\r\n[strings]\r\nCancel=Abbrechen\r\n"}});
     const TLanguageTables tables = LoadLanguageTables("GERMAN", open);
@@ -38,6 +38,8 @@ TEST(LanguageTables, TakeTheThreeSectionsAndTheFontValuesOfThePack) {
     EXPECT_EQ(tables.Font, "Noto Sans");
     EXPECT_EQ(tables.Backup, "Arial Unicode MS") << "the default of an absent Backup";
     EXPECT_EQ(BaseFontPoints(tables), 16);
+    EXPECT_TRUE(tables.RightToLeft);
+    EXPECT_FALSE(LoadLanguageTables("ENGLISH", open).RightToLeft) << "no Orientation reads left to right";
 
     ASSERT_NE(FindText(tables.Captions, "Label9"), nullptr);
     EXPECT_EQ(*FindText(tables.Captions, "Label9"), "W\xC3\xA4hlen#13#Sie") << "case ignored, first line answers";
@@ -75,11 +77,11 @@ TEST(LanguageTables, OnlyAnExactDoScaleEnlargesTheFont) {
     }
 }
 
-TEST(LanguageTables, KoreanIsTheOnlyOfferedLanguageWithTheLargerFont) {
+TEST(LanguageTables, KoreanAndTheRightToLeftLanguagesAreTheOfferedOnesWithTheLargerFont) {
     std::set<std::string> scaled;
     for (const std::string& identifier : LoadLanguageList().Identifiers)
         if (BaseFontPoints(LoadLanguageTables(identifier)) == 16) scaled.insert(identifier);
-    EXPECT_EQ(scaled, std::set<std::string>{"KOREAN"});
+    EXPECT_EQ(scaled, (std::set<std::string>{"ARABIC", "HEBREW", "KOREAN", "PERSIAN"}));
 }
 
 TEST(LanguageTables, TypefaceIsFontElseBackupElseTahoma) {

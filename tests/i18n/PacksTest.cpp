@@ -9,7 +9,9 @@
 
 #include "base/TextEncoding.h"
 #include "i18n/EmbeddedResources.h"
+#include "i18n/LanguageLocale.h"
 #include "i18n/LanguagePack.h"
+#include "i18n/LanguageTables.h"
 
 using namespace orvella;
 
@@ -243,6 +245,9 @@ TEST(Packs, MainValuesForEveryLanguage) {
         EXPECT_EQ(pack.ReadString("main", "Font", ""), "Arial Unicode MS");
         EXPECT_EQ(pack.ReadString("main", "Backup", ""), "Arial");
         EXPECT_EQ(pack.ReadString("main", "Scale", ""), holds(scaled, identifier) ? "doScale" : "doNotScale");
+        // The toolkit's own texts (dialog buttons) are found by this locale.
+        EXPECT_FALSE(LanguageLocale(identifier).empty());
+        EXPECT_EQ(ReadLanguageTables(identifier, pack).RightToLeft, holds(rightToLeft, identifier));
     }
 }
 

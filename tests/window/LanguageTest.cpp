@@ -50,13 +50,14 @@ TEST_F(LanguageFixture, AStartPicksTheStoredLanguageElseTheSystemsElseEnglishAnd
         {nullptr, {}, "ENGLISH", "ENGLISH"},
         {"[main]\r\nLanguage=german\r\n", {}, "GERMAN", "GERMAN"},
         {"[main]\r\nLanguage=GERMN\r\n", {}, "ENGLISH", "ENGLISH"},
-        {"[main]\r\nLanguage=ARABIC\r\n", {"de_AT", "German"}, "GERMAN", "GERMAN"},
+        {"[main]\r\nLanguage=URDU\r\n", {"de_AT", "German"}, "GERMAN", "GERMAN"},
         {"[main]\r\nLanguage=MALAYALAM\r\n", {}, "ENGLISH", "ENGLISH"},
         {"[main]\r\ngrpSort=1\r\n", {"pt_BR", "Portuguese"}, "PORTUGUESE_BRAZILIAN", "PORTUGUESE_BRAZILIAN"},
         {nullptr, {"pt", "Portuguese"}, "PORTUGUESE_PORTUGAL", "PORTUGUESE_PORTUGAL"},
         {nullptr, {"nn_NO", "Norwegian Nynorsk"}, "NORWAY_NYNORSK", "NORWAY_NYNORSK"},
         {nullptr, {"ja_JP", "Japanese"}, "JAPANESE", "JAPANESE"},
-        {nullptr, {"ar_EG", "Arabic"}, "ENGLISH", "ENGLISH"},
+        {nullptr, {"ar_EG", "Arabic"}, "ARABIC", "ARABIC"},
+        {nullptr, {"ur_PK", "Urdu"}, "ENGLISH", "ENGLISH"},
         {"[main]\r\nLanguage=korean\r\n", {"de_DE", "German"}, "KOREAN", "KOREAN"},
     };
     for (const auto& row : rows) {
@@ -94,12 +95,13 @@ TEST_F(LanguageFixture, TheSelectorListsTheOfferedLanguagesByTheirOwnNames) {
     TFakeForm form(file);
     form.FormCreate();
     const auto& items = form.Fake("cbb1").items;
-    ASSERT_EQ(items.size(), 22u);
+    ASSERT_EQ(items.size(), 25u);
     EXPECT_EQ(items.front(), "Afrikaans");
-    EXPECT_EQ(items[9], "Deutsch");
-    EXPECT_EQ(items[11], "日本語");
+    EXPECT_EQ(items[1], "العربية");
+    EXPECT_EQ(items[10], "Deutsch");
+    EXPECT_EQ(items[13], "日本語");
     EXPECT_EQ(items.back(), "Türkçe");
-    EXPECT_EQ(form.LanguageList.Identifiers[12], "KOREAN");
+    EXPECT_EQ(form.LanguageList.Identifiers[14], "KOREAN");
 }
 
 // Every item takes the sample's height plus 4 pixels; the closed box the tallest seen.
