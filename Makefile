@@ -11,7 +11,7 @@ export SOURCE_DATE_EPOCH
 # Extra cmake arguments for every build (a compiler launcher, say).
 CMAKE_ARGS ?=
 
-.PHONY: setup build demo check package windows windows-check windows-package \
+.PHONY: setup build demo check package package-reproducible windows windows-check windows-package \
         release bench fuzz screenshots clean
 
 setup: $(SETUP_OK)
@@ -51,6 +51,10 @@ package: setup
 	cd $(PKGBUILD) && cpack -G DEB
 	mkdir -p $(BUILD) && cp $(PKGBUILD)/$(DEB) $(BUILD)/$(DEB)
 	@echo "package: $(BUILD)/$(DEB)"
+
+# Two package builds of this commit in two folders give the same bytes.
+package-reproducible: setup
+	scripts/package-reproducible.sh
 
 # The Windows program, cross-built with mingw-w64 into build-windows/.
 WINBUILD := build-windows
