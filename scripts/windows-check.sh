@@ -2,7 +2,8 @@
 # The Windows build's check, run by `make windows-check` and by CI after the
 # Linux tests: the cross-built unit tests under wine, the command line's
 # output against the Linux build's, the native window on an X server of its
-# own, and an update installed by the real batch script.
+# own, an update installed by the real batch script, and the setup installed
+# and removed silently.
 #
 # Everything runs in one private wine prefix under build-windows/, whose
 # server is stopped on the way out.
@@ -48,6 +49,9 @@ echo "pictures of the window: $shots"
 
 step "an update installed by updater.bat"
 scripts/windows-update-check.sh "$build"
+
+step "the setup, installed and uninstalled silently"
+scripts/windows-setup-check.sh "$build"
 
 echo
 echo "windows-check: all passed"

@@ -1,5 +1,6 @@
 // make install's result: both programs, the polkit launcher and policy, the
-// menu entry and the icons, with the launcher aimed at the installed window.
+// menu entry, the icons and what the package carries besides, with the
+// launcher aimed at the installed window.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,7 +22,10 @@ TEST(Install, PutsEveryPieceInPlace) {
 
     for (const char* file : {"bin/orvella", "bin/orvella-cli", "bin/orvella-pkexec", "share/applications/orvella.desktop",
                              "share/polkit-1/actions/org.orvella.orvella.policy",
-                             "share/icons/hicolor/48x48/apps/orvella.png", "share/icons/hicolor/256x256/apps/orvella.png"})
+                             "share/icons/hicolor/16x16/apps/orvella.png", "share/icons/hicolor/256x256/apps/orvella.png",
+                             "share/icons/hicolor/scalable/apps/orvella.svg", "share/metainfo/org.orvella.orvella.metainfo.xml",
+                             "share/man/man1/orvella.1.gz", "share/man/man1/orvella-cli.1.gz", "share/doc/orvella/copyright",
+                             "share/doc/orvella/changelog.gz"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     EXPECT_EQ(access((prefix / "bin/orvella-pkexec").c_str(), X_OK), 0);
 

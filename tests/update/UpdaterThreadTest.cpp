@@ -307,6 +307,37 @@ TEST_F(TUpdaterTest, AReleaseMadeWithTheMaintainersToolIsInstalled) {
     EXPECT_EQ(ReadAll(folder / "orvella"), "new program");
 }
 
+TEST_F(TUpdaterTest, TheUpdateInAReleaseFolderIsInstalled) {
+    // The last step of make release, with key pair 0 standing for the
+    // maintainer's; the packages are stand-ins, the program is what counts.
+    const fs::path work = folder.string() + " release";
+    fs::remove_all(work);
+    fs::create_directories(work / "built");
+    const fs::path built = work / "built";
+    for (const char* name : {"orvella.deb", "setup.exe", "portable.zip"}) WriteAll(built / name, name);
+    WriteAll(built / "orvella", "new program");
+    WriteAll(work / "key.pub", "untrusted comment: minisign public key\n" + TestKeyPair(0).PublicKeyLine + "\n");
+    const fs::path release = work / "release";
+    const TProgramResult made = RunProgram(
+        {ORVELLA_TEST_DATA "/../../scripts/release-assemble.sh", "-s", TestKeyPair(0).SecretKeyFile, "-p",
+         (work / "key.pub").string(), kNewVersion, release.string(), server->BaseAddress(), (built / "orvella.deb").string(),
+         (built / "setup.exe").string(), (built / "portable.zip").string(), (built / "orvella").string()});
+    ASSERT_EQ(made.ExitStatus, 0) << made.Stderr;
+    for (const char* name : {"orvella.deb", "setup.exe", "portable.zip", "SHA256SUMS", "SHA256SUMS.minisig"})
+        EXPECT_TRUE(fs::is_regular_file(release / name)) << name;
+    const fs::path update = release / "update";
+    for (const auto& entry : fs::recursive_directory_iterator(update))
+        if (entry.is_regular_file())
+            server->Serve((fs::path("/") / fs::relative(entry.path(), update)).generic_string(), ReadAll(entry.path()));
+
+    RunUpdater();
+    ASSERT_FALSE(window.Events.empty());
+    EXPECT_EQ(window.Events.back(), "terminate");
+    EXPECT_TRUE(WaitUntil([this] { return !fs::exists(folder / "updater.sh") && ReadAll(folder / "orvella") == "new program"; }))
+        << "the release's update was not installed";
+    fs::remove_all(work);
+}
+
 TEST_F(TUpdaterTest, AnOlderReleaseSignedByTheMaintainerIsNotInstalledAgain) {
     // The maintainer's own, correctly signed release of 1.5.0.10, served
     // with a version text that names something newer.
