@@ -21,10 +21,11 @@ set -eu
 # btrfs file system over two devices. libjpeg62-turbo-dev decodes carved
 # pictures to find where their data breaks. exfatprogs, ntfs-3g and fdisk
 # (sfdisk) format and partition the images whose cluster layout the tests read.
+# libheif-examples (heif-enc) encodes the HEIC and AVIF pictures the tests carve.
 PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 mtools dosfstools e2fsprogs util-linux shared-mime-info binutils-mingw-w64-x86-64 \
 libcurl4-openssl-dev libsodium-dev libcpp-httplib-dev minisign qt6-base-dev desktop-file-utils fonts-noto-cjk \
-fuse2fs btrfs-progs libjpeg62-turbo-dev exfatprogs ntfs-3g fdisk"
+fuse2fs btrfs-progs libjpeg62-turbo-dev exfatprogs ntfs-3g fdisk libheif-examples"
 [ "${1:-}" = fuzz ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 [ "${1:-}" = windows ] && PACKAGES="$PACKAGES g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth imagemagick python3"
 
