@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/ByteView.h"
 #include "base/Exceptions.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderPath.h"
@@ -23,14 +24,18 @@ bool HasVisibleText(const std::string& text) {
     return last > first;
 }
 
-// The n of a name "n.jpg" (any letter case), or 0.
+// The n of a name "n.jpg", or of the same with the extension of another
+// kind the scan saves (any letter case); else 0.
 uint64_t PictureNumber(const std::string& name) {
     const size_t dot = name.find('.');
-    if (dot == 0 || dot == std::string::npos || dot > 18 || name.size() != dot + 4) return 0;
-    std::string extension = name.substr(dot);
+    if (dot == 0 || dot == std::string::npos || dot > 18) return 0;
+    std::string extension = name.substr(dot + 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension != ".jpg") return 0;
+    bool known = false;
+    for (uint8_t k = static_cast<uint8_t>(TPictureKind::Jpeg); k <= static_cast<uint8_t>(TPictureKind::Avif); ++k)
+        known = known || extension == PictureKindExtension(static_cast<TPictureKind>(k));
+    if (!known) return 0;
     uint64_t number = 0;
     for (size_t i = 0; i < dot; ++i) {
         if (name[i] < '0' || name[i] > '9') return 0;
@@ -126,6 +131,76 @@ void TPictureSaver::HandlePicture(TMemoryStream& picture) {
     Save(picture, subfolder);
 }
 
+void TPictureSaver::HandleFile(TMemoryStream& file, TPictureKind kind) {
+    const bool anyPicture = Keeps(sourceFilter_, TSourceFilter::sfAnyPicture);
+    const char* extension = PictureKindExtension(kind);
+    if (anyPicture && sortMode_ == TSortMode::smNone) {
+        Save(file, std::string(), extension);
+        return;
+    }
+    bool keep = anyPicture;
+    std::string subfolder;
+    LoadFileMetadata(file, kind);
+    if (!exif_.Empty()) {
+        if (!keep && Keeps(sourceFilter_, TSourceFilter::sfCamera)) keep = HasUsableTag(exiftag::kMake);
+        if (!keep && Keeps(sourceFilter_, TSourceFilter::sfSoftware)) keep = HasUsableTag(exiftag::kSoftware);
+        subfolder = exif_.DateTimeOriginal().AsText(DateFolderFormat(sortMode_));
+    }
+    exif_.Clear(true);
+    if (!keep) {
+        ++passedOver_;
+        return;
+    }
+    if (sortMode_ != TSortMode::smNone && subfolder.empty()) subfolder = kUnknownDateFolder;
+    Save(file, subfolder, extension);
+}
+
+// The metadata of a file of another kind, where the reader knows where it
+// is: a RAW file built on TIFF is read as one EXIF block, a RAF file through
+// the JPEG preview its header names. The others are kept without (a filter
+// passes them over, and they go to the unknown date). As with a JPEG, what
+// was read before damage still counts.
+void TPictureSaver::LoadFileMetadata(TMemoryStream& file, TPictureKind kind) {
+    try {
+        switch (kind) {
+            case TPictureKind::Orf:
+            case TPictureKind::Rw2: {
+                // Their own header numbers where TIFF has 42: the reader is shown 42 for the load.
+                const uint8_t saved[2] = {file.Memory()[2], file.Memory()[3]};
+                const uint8_t tiff[2] = {uint8_t(file.Memory()[0] == 'M' ? 0 : 42), uint8_t(file.Memory()[0] == 'M' ? 42 : 0)};
+                file.SetPosition(2);
+                file.WriteBuffer(tiff, 2);
+                struct TRestore {
+                    TMemoryStream& f;
+                    const uint8_t* bytes;
+                    ~TRestore() {
+                        f.SetPosition(2);
+                        f.WriteBuffer(bytes, 2);
+                    }
+                } restore{file, saved};
+                exif_.LoadFromTiffFile(file);
+                break;
+            }
+            case TPictureKind::Cr2:
+            case TPictureKind::Nef:
+            case TPictureKind::Arw:
+            case TPictureKind::Dng:
+            case TPictureKind::Pef: exif_.LoadFromTiffFile(file); break;
+            case TPictureKind::Raf: {
+                const TByteView view(file.Memory(), static_cast<size_t>(file.Size()));
+                uint32_t preview = 0;
+                if (view.U32BE(0x54, preview) && view.Holds(preview, 2)) {
+                    file.SetPosition(preview);
+                    exif_.LoadFromStream(file);
+                }
+                break;
+            }
+            default: break;
+        }
+    } catch (const std::exception&) {
+    }
+}
+
 // One damaged picture must not end the scan of a whole card. Whatever the
 // reader raises (damage after the EXIF block, memory running out), the
 // tags it read before stay and still decide origin and date: a camera
@@ -146,7 +221,7 @@ bool TPictureSaver::HasUsableTag(uint16_t tagId) {
 
 // A picture that cannot be written ends the scan: the next one would fail
 // the same way (a full disk, a folder taken away), and the user has to know.
-void TPictureSaver::Save(TMemoryStream& picture, const std::string& subfolder) {
+void TPictureSaver::Save(TMemoryStream& picture, const std::string& subfolder, const char* extension) {
     try {
         const TFolderHandle& folder = FolderFor(subfolder);
         // A second run into the same folder goes on after the first one's pictures.
@@ -154,18 +229,18 @@ void TPictureSaver::Save(TMemoryStream& picture, const std::string& subfolder) {
             RemoveLeftovers(folder);
             nextFileNumber_ = std::max(nextFileNumber_, HighestPictureNumber(folder) + 1);
         }
-        WriteNumbered(picture, folder);
+        WriteNumbered(picture, folder, extension);
     } catch (const EFolderRefused& e) {
         throw EScanFailure::FolderRefused(e);
     } catch (const EOSError& e) {
-        const std::string picturePath = targetFolder_ + subfolder + std::to_string(nextFileNumber_) + ".jpg";
+        const std::string picturePath = targetFolder_ + subfolder + std::to_string(nextFileNumber_) + "." + extension;
         throw EScanFailure::OfSystem(TScanFailure::sfCannotSavePicture, e.ErrorCode(), picturePath);
     }
 }
 
-void TPictureSaver::WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder) {
+void TPictureSaver::WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder, const char* extension) {
     // A name that is taken, also one taken since the folder was looked at, is passed over.
-    while (!WriteNewFileAtomically(folder, std::to_string(nextFileNumber_) + ".jpg", picture.Memory(),
+    while (!WriteNewFileAtomically(folder, std::to_string(nextFileNumber_) + "." + extension, picture.Memory(),
                                    static_cast<size_t>(picture.Size())))
         ++nextFileNumber_;
     ++nextFileNumber_;

@@ -13,6 +13,7 @@
 #include "exif/ExifData.h"
 #include "platform/FolderHandle.h"
 #include "recovery/ScanRequest.h"
+#include "recovery/kinds/PictureKind.h"
 
 namespace orvella {
 
@@ -33,6 +34,9 @@ public:
     // Called with a complete picture; saves it or passes it over. A picture
     // that cannot be saved ends the scan with EScanFailure.
     void HandlePicture(TMemoryStream& picture);
+    // The same for a whole file of another kind (camera RAW, HEIC, ...),
+    // saved as n.<its extension> in the one sequence of numbers.
+    void HandleFile(TMemoryStream& file, TPictureKind kind);
 
     // The date folder format of a sort mode ("yyyy-mm-dd/", ...); empty for none.
     static std::string DateFolderFormat(TSortMode sortMode);
@@ -44,9 +48,10 @@ public:
 
 private:
     void LoadMetadata(TMemoryStream& picture);
+    void LoadFileMetadata(TMemoryStream& file, TPictureKind kind);
     bool HasUsableTag(uint16_t tagId);
-    void Save(TMemoryStream& picture, const std::string& subfolder);
-    void WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder);
+    void Save(TMemoryStream& picture, const std::string& subfolder, const char* extension = "jpg");
+    void WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder, const char* extension);
     const TFolderHandle& OutputFolder();
     const TFolderHandle& FolderFor(const std::string& subfolder);
 
