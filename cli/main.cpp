@@ -99,6 +99,10 @@ int ReportOutcome(const TScanOutcome& outcome) {
     if (outcome.PicturesPassedOver != 0)
         std::printf("%s: %d\n", TranslateText("Pictures passed over by the filters").c_str(),
                     outcome.PicturesPassedOver);
+    // Only a scan for other kinds finds such files; a JPEG scan never says it.
+    if (outcome.FilesNotWhole != 0)
+        std::printf("%s: %d\n", TranslateText("RAW or HEIC files that could not be saved whole").c_str(),
+                    outcome.FilesNotWhole);
     return ExitStatusOf(outcome);
 }
 
@@ -158,6 +162,7 @@ int Recover(TCliOptions options) {
     request.ImageSectorSize = options.SectorSize;
     request.MaxPictureSize = options.MaxPictureSize;
     request.SourceFilter = options.SourceFilter;
+    request.Kinds = options.Kinds;
     request.SortMode = options.SortMode;
     request.TargetFolder = std::move(folder);
     request.OpenFolderWhenDone = false;

@@ -53,9 +53,19 @@ void TRecoveryThread::ScanVolume() {
     TMemoryStream pictureStream;
     TPictureSaver saver(TargetFolder(), request_.SourceFilter, request_.SortMode, RestoredCount,
                         &request_.TargetFolder.Folder);
-    TJpegCarver carver(Scan, pictureStream, AbortRequested,
-                       [&saver](TMemoryStream& picture) { saver.HandlePicture(picture); });
+    const bool jpegWanted = (request_.Kinds & pkJpeg) != 0;
+    TJpegCarver carver(Scan, pictureStream, AbortRequested, [&saver, jpegWanted](TMemoryStream& picture) {
+        if (jpegWanted) saver.HandlePicture(picture);
+    });
     carver.MaxPictureSize = request_.MaxPictureSize;
+    TOtherKindsProbe otherKinds(*RawVolume.Handle, Scan.VolumeSize, request_.Kinds,
+                                [&saver](TMemoryStream& file, TPictureKind kind) { saver.HandleFile(file, kind); });
+    if ((request_.Kinds & (pkRaw | pkHeic)) != 0) carver.OtherKinds = &otherKinds;
+    struct TCountNotWhole {
+        const TOtherKindsProbe& probe;
+        int32_t& count;
+        ~TCountNotWhole() { count = probe.FilesNotWhole(); }
+    } notWhole{otherKinds, filesNotWhole_};
     // Counted as the scan goes, so that a scan that fails still tells them.
     struct TCountPassedOver {
         const TPictureSaver& saver;
@@ -102,6 +112,7 @@ void TRecoveryThread::RunEndSteps() {
     outcome_.UnreadableSectors = Scan.UnreadableSectors();
     outcome_.PicturesSaved = RestoredCount.load();
     outcome_.PicturesPassedOver = passedOver_;
+    outcome_.FilesNotWhole = filesNotWhole_;
     // An error that ended the scan is a failure, never "completed"; the
     // pictures saved so far stay where they are.
     if (!outcome_.Failed() && AbortRequested) outcome_.End = TScanEnd::seCancelled;

@@ -64,6 +64,7 @@ private:
     TScanRequest request_;
     TScanOutcome outcome_;
     int32_t passedOver_ = 0;
+    int32_t filesNotWhole_ = 0;
     std::string StatusText;
     uint8_t OpenResult = 0;
     TScanWindow Scan;

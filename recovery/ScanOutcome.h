@@ -47,6 +47,7 @@ struct TScanOutcome {
     int32_t PicturesSaved = 0;
     int32_t PicturesPassedOver = 0;  // complete, but not of the kinds asked for
     uint64_t UnreadableSectors = 0;  // read as zeros
+    int32_t FilesNotWhole = 0;       // RAW and HEIC files found but not saved: their structure did not hold
 
     bool Completed() const { return End == TScanEnd::seCompleted; }
     bool Cancelled() const { return End == TScanEnd::seCancelled; }

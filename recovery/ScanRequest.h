@@ -45,6 +45,9 @@ struct TScanRequest {
     TSourceFilter SourceFilter = TSourceFilter::sfAnyPicture;
     TSortMode SortMode = TSortMode::smNone;
     int64_t MaxPictureSize = 64 * 1048576;  // a longer picture is taken for damaged data
+    // The kinds of picture looked for (TPictureKinds bits): JPEG alone unless
+    // camera RAW or HEIC are asked for too.
+    uint8_t Kinds = 1;
     bool ShutdownWhenDone = false;
     bool OpenFolderWhenDone = true;  // the command line leaves the file manager closed
 };

@@ -7,6 +7,7 @@
 
 #include "recovery/kinds/BoxFileLength.h"
 #include "recovery/kinds/RafLength.h"
+#include "support/BoxFiles.h"
 #include "support/FileContents.h"
 #include "support/JpegBuilder.h"
 #include "support/RunProgram.h"
@@ -18,21 +19,6 @@ using namespace orvella::test;
 namespace {
 
 constexpr uint64_t kBound = 64u << 20;
-
-TBytes Be32(uint64_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
-TBytes Text(const std::string& s) { return TBytes(s.begin(), s.end()); }
-
-TBytes Box(const std::string& type, const TBytes& payload) {
-    return Concat({Be32(8 + payload.size()), Text(type), payload});
-}
-// The 64-bit form: size 1, the type, then the whole box's size in 64 bits.
-TBytes LargeBox(const std::string& type, const TBytes& payload, uint64_t declared = 0) {
-    const uint64_t size = declared ? declared : 16 + payload.size();
-    return Concat({Be32(1), Text(type), Be32(size >> 32), Be32(size & 0xFFFFFFFF), payload});
-}
-TBytes Ftyp(const std::string& major, const std::string& compatible) {
-    return Box("ftyp", Concat({Text(major), Be32(0), Text(compatible)}));
-}
 
 TFoundLength LengthOf(const TBytes& bytes, bool wholeFile = false, uint64_t bound = kBound) {
     TMemoryCandidateBytes candidate(TByteView(bytes.data(), bytes.size()), bound, wholeFile);
@@ -57,9 +43,7 @@ TEST(BoxFileLength, TheFileIsItsRunOfTopLevelBoxes) {
          TPictureKind::Heic},
         {"avif", Concat({Ftyp("avif", "mif1avifmiaf"), Box("meta", QuietBytes(200, rng)), LargeBox("mdat", mdat)}),
          TPictureKind::Avif},
-        {"cr3", Concat({Ftyp("crx ", "crx isom"), Box("moov", QuietBytes(900, rng)), Box("uuid", QuietBytes(400, rng)),
-                        Box("uuid", QuietBytes(3000, rng)), LargeBox("mdat", mdat)}),
-         TPictureKind::Cr3},
+        {"cr3", MakeCr3(rng), TPictureKind::Cr3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +59,7 @@ TEST(BoxFileLength, TheFileIsItsRunOfTopLevelBoxes) {
 }
 
 TEST(BoxFileLength, ABoxToTheEndHasALengthOnlyInAWholeFile) {
-    const TBytes file = Concat({Ftyp("heic", "mif1heic"), Box("meta", TBytes(100, 1)), Be32(0), Text("mdat"),
+    const TBytes file = Concat({Ftyp("heic", "mif1heic"), Box("meta", TBytes(100, 1)), Be32(0), TextBytes("mdat"),
                                 TBytes(5000, 2)});
     EXPECT_EQ(LengthOf(file).Fault, TCandidateFault::UnknownLength);
     const TFoundLength whole = LengthOf(file, true);
@@ -100,7 +84,7 @@ TEST(BoxFileLength, BrokenStructuresEndTheCandidate) {
          TCandidateFault::OutsideBound},
         {"64-bit size smaller than its header", Concat({heicStart, LargeBox("mdat", TBytes(64, 0), 9)}),
          TCandidateFault::Malformed},
-        {"size smaller than a box header", Concat({heicStart, Be32(5), Text("mdat"), TBytes(64, 0)}),
+        {"size smaller than a box header", Concat({heicStart, Be32(5), TextBytes("mdat"), TBytes(64, 0)}),
          TCandidateFault::Malformed},
         {"ftyp followed by garbage", Concat({Ftyp("heic", "mif1heic"), QuietBytes(5000, rng)}),
          TCandidateFault::Malformed},
@@ -140,20 +124,6 @@ TEST(BoxFileLength, FindsTheLengthOfPicturesEncodedByLibheif) {
 
 namespace {
 
-// A RAF header: the signature, version, camera id and name, then the
-// directory of JPEG, CFA header and CFA data (start and length each).
-TBytes Raf(std::mt19937_64& rng, TBytes& jpeg, uint32_t cfaLengthDeclared = 0) {
-    jpeg = MakeJpeg(TStartSegment::Exif, 3000, rng);
-    const TBytes cfaHeader = QuietBytes(200, rng), cfa = QuietBytes(30000, rng);
-    TBytes header = Concat({Text("FUJIFILMCCD-RAW 0201FF383501"), Text("X-T5"), TBytes(28, 0), Text("0100"),
-                            TBytes(20, 0)});
-    EXPECT_EQ(header.size(), 0x54u);
-    const uint32_t jpegAt = 0x6C, cfaHeaderAt = jpegAt + static_cast<uint32_t>(jpeg.size()),
-                   cfaAt = cfaHeaderAt + static_cast<uint32_t>(cfaHeader.size());
-    return Concat({header, Be32(jpegAt), Be32(jpeg.size()), Be32(cfaHeaderAt), Be32(cfaHeader.size()), Be32(cfaAt),
-                   Be32(cfaLengthDeclared ? cfaLengthDeclared : cfa.size()), jpeg, cfaHeader, cfa});
-}
-
 TFoundLength RafLengthOf(const TBytes& bytes, uint64_t bound = kBound) {
     TMemoryCandidateBytes candidate(TByteView(bytes.data(), bytes.size()), bound);
     return FindRafLength(candidate);
@@ -163,15 +133,15 @@ TFoundLength RafLengthOf(const TBytes& bytes, uint64_t bound = kBound) {
 
 TEST(RafLength, EndsWhereTheFurthestPartTheHeaderNamesEnds) {
     std::mt19937_64 rng(6);
-    TBytes jpeg;
-    const TBytes raf = Raf(rng, jpeg);
+    const TBytes jpeg = MakeJpeg(TStartSegment::Exif, 3000, rng);
+    const TBytes raf = MakeRaf(rng, jpeg);
     const TFoundLength found = RafLengthOf(Concat({raf, QuietBytes(2000, rng)}));
     EXPECT_EQ(found.Fault, TCandidateFault::None);
     EXPECT_EQ(found.Kind, TPictureKind::Raf);
     EXPECT_EQ(found.Length, raf.size());
 
     EXPECT_EQ(RafLengthOf(raf, raf.size() - 1).Fault, TCandidateFault::OutsideBound);
-    EXPECT_EQ(RafLengthOf(Raf(rng, jpeg, 0xFFFFFFF0)).Fault, TCandidateFault::OutsideBound);
+    EXPECT_EQ(RafLengthOf(MakeRaf(rng, jpeg, 0xFFFFFFF0)).Fault, TCandidateFault::OutsideBound);
     TBytes noPreview = raf;
     noPreview[0x6C] = 0;  // the JPEG it names does not start there
     EXPECT_EQ(RafLengthOf(noPreview).Fault, TCandidateFault::Malformed);
