@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FolderPath.h"
 #include "recovery/ScanOutcome.h"
+#include "recovery/kinds/HeifExif.h"
 
 namespace orvella {
 
@@ -157,8 +158,9 @@ void TPictureSaver::HandleFile(TMemoryStream& file, TPictureKind kind) {
 
 // The metadata of a file of another kind, where the reader knows where it
 // is: a RAW file built on TIFF is read as one EXIF block, a RAF file through
-// the JPEG preview its header names. The others are kept without (a filter
-// passes them over, and they go to the unknown date). As with a JPEG, what
+// the JPEG preview its header names, a HEIC or AVIF file through its Exif
+// item. A CR3 is kept without (a filter passes it over, and it goes to the
+// unknown date). As with a JPEG, what
 // was read before damage still counts.
 void TPictureSaver::LoadFileMetadata(TMemoryStream& file, TPictureKind kind) {
     try {
@@ -192,6 +194,16 @@ void TPictureSaver::LoadFileMetadata(TMemoryStream& file, TPictureKind kind) {
                 if (view.U32BE(0x54, preview) && view.Holds(preview, 2)) {
                     file.SetPosition(preview);
                     exif_.LoadFromStream(file);
+                }
+                break;
+            }
+            case TPictureKind::Heic:
+            case TPictureKind::Avif: {
+                size_t start = 0, size = 0;
+                if (FindHeifExifBlock(TByteView(file.Memory(), static_cast<size_t>(file.Size())), start, size)) {
+                    TMemoryStream block;
+                    block.WriteBuffer(file.Memory() + start, size);
+                    exif_.LoadFromTiffFile(block);
                 }
                 break;
             }

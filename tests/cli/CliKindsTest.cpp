@@ -28,10 +28,11 @@ struct TCard {
     }
 };
 
-TBytes Encoded(const fs::path& folder, const char* kind) {
-    const std::string out = (folder / (std::string("blue.") + kind)).string();
+// A picture encoded by libheif's encoder from a JPEG of tests/data/exif, whose EXIF block it keeps.
+TBytes Encoded(const fs::path& folder, const char* kind, const std::string& source = "BlueSquare.jpg") {
+    const std::string out = (folder / (source + "." + kind)).string();
     std::vector<std::string> argv = {"/usr/bin/heif-enc", "-q", "40", "-o", out,
-                                     std::string(ORVELLA_TEST_DATA) + "/exif/BlueSquare.jpg"};
+                                     std::string(ORVELLA_TEST_DATA) + "/exif/" + source};
     if (std::string(kind) == "avif") argv.insert(argv.begin() + 1, "-A");
     const TProgramResult r = RunProgram(argv);
     EXPECT_EQ(r.ExitStatus, 0) << r.Stderr << " (heif-enc comes with libheif-examples)";
@@ -93,13 +94,15 @@ TEST_F(CliRun, OnlyAndSortTakeTheRawFilesMetadata) {
     card.Add(MakeCameraRaw(TPictureKind::Dng, rng, {"", "Raw Developer 2", ""}).Bytes, "dng", rng);
     card.Add(MakeRaf(rng, MakeExifJpeg({"FUJIFILM", "", "2022:03:04 05:06:07"}, rng)), "raf", rng);
     card.Add(MakeCr3(rng), "cr3", rng);
+    card.Add(Encoded(dir, "heic", "Canon_40D.jpg"), "heic", rng);
+    card.Add(Encoded(dir, "avif", "PaintTool_sample.jpg"), "avif", rng);
     const std::string image = WriteImage("sorted.img", card.bytes);
 
     const fs::path out = dir / "sorted";
-    const TProgramResult r = RunProgram({kCli, "--kinds=jpeg,raw", "--only=camera", "--sort=month", image, out.string()});
+    const TProgramResult r = RunProgram({kCli, "--kinds=jpeg,raw,heic", "--only=camera", "--sort=month", image, out.string()});
     EXPECT_EQ(r.ExitStatus, 0) << r.Stderr;
     // RW2 keeps its date in the JPEG it embeds: the file is a camera's, its date unknown.
-    // The CR3's metadata is not read yet: a filter passes it over.
+    // The CR3's metadata is not read yet: a filter passes it over. The HEIC's comes from its Exif item.
     const TFolderDigest expected = {
         {"2014-05/1.jpg", BytesDigest(card.expected[0].second)},
         {"2021-07/2.nef", BytesDigest(card.expected[1].second)},
@@ -107,10 +110,15 @@ TEST_F(CliRun, OnlyAndSortTakeTheRawFilesMetadata) {
         {"Unknown Date/4.rw2", BytesDigest(card.expected[3].second)},
         {"Unknown Date/5.dng", BytesDigest(card.expected[4].second)},
         {"2022-03/6.raf", BytesDigest(card.expected[5].second)},
+        {"2008-05/7.heic", BytesDigest(card.expected[7].second)},
     };
     EXPECT_EQ(DigestFolder(out), expected);
-    EXPECT_NE(r.Stdout.find("Pictures passed over by the filters: 1\n"), std::string::npos) << r.Stdout;
+    EXPECT_NE(r.Stdout.find("Pictures passed over by the filters: 2\n"), std::string::npos) << r.Stdout;
 
-    const TProgramResult software = RunProgram({kCli, "--kinds=raw", "--only=software", image, (dir / "sw").string()});
-    EXPECT_EQ(DigestFolder(dir / "sw"), (TFolderDigest{{"1.dng", BytesDigest(card.expected[4].second)}}));
+    // Software: the DNG's, and GIMP's in the EXIF blocks the HEIC and AVIF took from their JPEGs.
+    const TProgramResult software =
+        RunProgram({kCli, "--kinds=raw,heic", "--only=software", image, (dir / "sw").string()});
+    EXPECT_EQ(DigestFolder(dir / "sw"), (TFolderDigest{{"1.dng", BytesDigest(card.expected[4].second)},
+                                                       {"2.heic", BytesDigest(card.expected[7].second)},
+                                                       {"3.avif", BytesDigest(card.expected[8].second)}}));
 }
