@@ -35,12 +35,16 @@ bool TOtherKindsProbe::Probe(uint64_t volumeOffset, const uint8_t* bytes, uint64
         return false;
     }
     if (!found.Found()) {
-        if (found.Kind != TPictureKind::None) ++filesNotWhole_;
+        if (found.Kind != TPictureKind::None) CountNotWhole(volumeOffset);
         return false;
     }
     if (!Deliver(volumeOffset, found.Kind, found.Length)) return false;
     end = volumeOffset + found.Length;
     return true;
+}
+
+void TOtherKindsProbe::CountNotWhole(uint64_t volumeOffset) {
+    if (notWholeAt_.insert(volumeOffset).second) ++filesNotWhole_;
 }
 
 // Read in pieces, so that a file of hundreds of megabytes is held once, not twice.
@@ -51,7 +55,7 @@ bool TOtherKindsProbe::Deliver(uint64_t volumeOffset, TPictureKind kind, uint64_
     file_.Clear();
     for (uint64_t done = 0; done < length; done += piece.size()) {
         if (!candidate.Read(done, static_cast<size_t>(std::min(kPiece, length - done)), piece)) {
-            ++filesNotWhole_;
+            CountNotWhole(volumeOffset);
             file_.ReleaseMemory();
             return false;
         }

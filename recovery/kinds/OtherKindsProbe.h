@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 
 #include "base/Stream.h"
 #include "platform/RawDevice.h"
@@ -46,6 +47,7 @@ public:
 
 private:
     bool Deliver(uint64_t volumeOffset, TPictureKind kind, uint64_t length);
+    void CountNotWhole(uint64_t volumeOffset);
 
     IRawDevice& device_;
     uint64_t volumeSize_;
@@ -53,6 +55,9 @@ private:
     TFileHandler onFile_;
     TMemoryStream file_;
     int32_t filesNotWhole_ = 0;
+    // A file is counted once, however often a search sent back by dropped
+    // JPEG pictures comes by its start.
+    std::set<uint64_t> notWholeAt_;
 };
 
 }  // namespace orvella
