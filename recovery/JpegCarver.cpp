@@ -126,7 +126,7 @@ TJpegCarver::TProbed TJpegCarver::ProbeSectorStarts(const uint8_t* base, size_t 
 
 TJpegCarver::TProbed TJpegCarver::ProbeAt(uint64_t volumeOffset, const uint8_t* bytes) {
     uint64_t end = 0;
-    if (!OtherKinds->Probe(volumeOffset, bytes, end)) return TProbed::Nothing;
+    if (!TOtherKindsProbe::MayStart(bytes) || !OtherKinds->Probe(volumeOffset, bytes, end)) return TProbed::Nothing;
     if (end >= w_.VolumeSize) return TProbed::VolumeEnded;
     w_.Reposition(end);
     return TProbed::FileTaken;

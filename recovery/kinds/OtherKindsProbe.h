@@ -33,6 +33,13 @@ public:
 
     TOtherKindsProbe(IRawDevice& device, uint64_t volumeSize, uint8_t kinds, TFileHandler onFile);
 
+    // A first look at the kProbeLength bytes at a sector start, cheap
+    // enough for every sector of a drive: false when no kind can start
+    // there (the first byte of a TIFF header or RAF signature, or "ftyp").
+    static bool MayStart(const uint8_t* p) {
+        return p[0] == 'I' || p[0] == 'M' || p[0] == 'F' || (p[4] == 'f' && p[5] == 't' && p[6] == 'y' && p[7] == 'p');
+    }
+
     // bytes: the kProbeLength bytes at volumeOffset (a sector start). True
     // when a file of a kind looked for starts there and was handed on; end
     // is then the volume offset just after it.
