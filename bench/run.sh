@@ -6,6 +6,8 @@
 #   random bytes        >= 3 GB/s, and >= 70 % of cat's rate
 #   dense with JPEGs    >= 1 GB/s, and every placed picture recovered
 #   peak RSS            < 200 MiB on both
+#   random bytes, --kinds=jpeg,raw,heic
+#                       >= 90 % of the JPEG-only scan's rate, peak RSS < 200 MiB
 # GB here is 10^9 bytes. Throughput is image bytes over the wall time of the
 # whole process (start-up, scan, writing the pictures, exit). The runs are
 # paired: each round reads the image with cat, then runs orvella-cli and the
@@ -95,15 +97,15 @@ ratio() {  # a b -> a / b with two decimals
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 
 # Runs an orvella-cli once; sets run_ns, run_rss_kb and run_status.
-run_cli() {  # cli image outdir
-    local prog=$1 img=$2 out=$3 start
+run_cli() {  # cli image outdir [option]
+    local prog=$1 img=$2 out=$3 option=${4:-} start
     rm -rf "$out"
     # Each run starts without dirty pages of an earlier one to write back.
     sync
     run_status=0
     if [ -x /usr/bin/time ]; then
         start=$(now_ns)
-        /usr/bin/time -f '%M' -o "$scratch/time.out" "$prog" --quiet "$img" "$out" \
+        /usr/bin/time -f '%M' -o "$scratch/time.out" "$prog" --quiet ${option:+"$option"} "$img" "$out" \
             >"$scratch/cli.out" 2>"$scratch/cli.err" || run_status=$?
         run_ns=$(( $(now_ns) - start ))
         run_rss_kb=$(tail -n 1 "$scratch/time.out")
@@ -111,7 +113,7 @@ run_cli() {  # cli image outdir
         # No GNU time: poll the high-water mark while the process lives.
         local pid hwm
         start=$(now_ns)
-        "$prog" --quiet "$img" "$out" >"$scratch/cli.out" 2>"$scratch/cli.err" &
+        "$prog" --quiet ${option:+"$option"} "$img" "$out" >"$scratch/cli.out" 2>"$scratch/cli.err" &
         pid=$!
         run_rss_kb=0
         while [ -r "/proc/$pid/status" ]; do
@@ -159,6 +161,9 @@ lower() { if [ "$2" -eq 0 ] || [ "$1" -lt "$2" ]; then echo "$1"; else echo "$2"
 higher() { if [ "$1" -gt "$2" ]; then echo "$1"; else echo "$2"; fi; }
 
 declare -A cat_gbs best_gbs of_cat peak_mib base_gbs speedup base_peak_mib found expected outcome mismatch
+# The scan for every kind, on the random image, in the same rounds as the JPEG-only one.
+all_kinds=--kinds=jpeg,raw,heic
+best_kinds=0 max_kinds_rss=0
 
 for kind in random pictures; do
     img=$dir/$kind.img
@@ -194,6 +199,13 @@ for kind in random pictures; do
                     mismatch[$kind]=$(first_mismatch "$img.manifest" "$out")
                 fi
                 rm -rf "$out"
+                if [ "$kind" = random ]; then
+                    run_cli "$cli" "$img" "$out" "$all_kinds"
+                    best_kinds=$(lower "$run_ns" "$best_kinds")
+                    max_kinds_rss=$(higher "$run_rss_kb" "$max_kinds_rss")
+                    this_line+=$(printf ' | all kinds %6.3f s %4d MiB' "$(seconds "$run_ns")" $((run_rss_kb / 1024)))
+                    rm -rf "$out"
+                fi
             elif [ -n "$baseline" ]; then
                 run_cli "$baseline" "$img" "$out"
                 best_base=$(lower "$run_ns" "$best_base")
@@ -229,6 +241,9 @@ for kind in random pictures; do
     [ -n "$baseline" ] && row+=$(printf ' %13s %8sx %9s' "${base_gbs[$kind]}" "${speedup[$kind]}" "${base_peak_mib[$kind]}")
     echo "$row$(printf ' %10s' "${found[$kind]}/${expected[$kind]}")"
 done
+kinds_gbs=$(gbs "$(stat -c %s "$dir/random.img")" "$best_kinds")
+kinds_of_jpeg=$(awk -v k="$kinds_gbs" -v j="${best_gbs[random]}" 'BEGIN { printf "%.2f", (j > 0) ? k / j : 0 }')
+echo "random image with $all_kinds: $kinds_gbs GB/s, $kinds_of_jpeg of the JPEG-only scan, peak RSS $((max_kinds_rss / 1024)) MiB"
 [ -n "$baseline" ] && echo "earlier build: $baseline"
 echo "orvella-cli said (pictures image): ${outcome[pictures]}"
 echo
@@ -250,6 +265,10 @@ for kind in random pictures; do
     check "$([ "${peak_mib[$kind]}" -lt "$target_rss_mib" ] && echo 1 || echo 0)" \
         "$kind image: peak RSS ${peak_mib[$kind]} MiB < $target_rss_mib MiB"
 done
+check "$(ge "$kinds_of_jpeg" 0.90)" \
+    "random image, every kind: $kinds_of_jpeg of the JPEG-only scan's rate >= 0.90"
+check "$([ $((max_kinds_rss / 1024)) -lt "$target_rss_mib" ] && echo 1 || echo 0)" \
+    "random image, every kind: peak RSS $((max_kinds_rss / 1024)) MiB < $target_rss_mib MiB"
 check "$([ "${found[random]}" = "${expected[random]}" ] && echo 1 || echo 0)" \
     "random image: ${found[random]} pictures recovered, ${expected[random]} expected"
 check "$([ "${found[pictures]}" = "${expected[pictures]}" ] && echo 1 || echo 0)" \
