@@ -6,6 +6,8 @@
 #   random bytes        >= 3 GB/s, and >= 70 % of cat's rate
 #   dense with JPEGs    >= 1 GB/s, and every placed picture recovered
 #   peak RSS            < 200 MiB on both
+#   random bytes, --kinds=jpeg,raw,heic
+#                       >= 90 % of the JPEG-only scan's rate, peak RSS < 200 MiB
 # GB here is 10^9 bytes. Throughput is image bytes over the wall time of the
 # whole process (start-up, scan, writing the pictures, exit). The runs are
 # paired: each round reads the image with cat, then runs orvella-cli and the
@@ -161,6 +163,9 @@ lower() { if [ "$2" -eq 0 ] || [ "$1" -lt "$2" ]; then echo "$1"; else echo "$2"
 higher() { if [ "$1" -gt "$2" ]; then echo "$1"; else echo "$2"; fi; }
 
 declare -A cat_gbs best_gbs of_cat peak_mib base_gbs speedup base_peak_mib found expected outcome mismatch
+# The scan for every kind, on the random image, in the same rounds as the JPEG-only one.
+all_kinds=--kinds=jpeg,raw,heic
+best_kinds=0 max_kinds_rss=0
 
 for kind in random pictures; do
     img=$dir/$kind.img
@@ -196,6 +201,13 @@ for kind in random pictures; do
                     mismatch[$kind]=$(first_mismatch "$img.manifest" "$out")
                 fi
                 rm -rf "$out"
+                if [ "$kind" = random ]; then
+                    run_cli "$cli" "$img" "$out" "$all_kinds"
+                    best_kinds=$(lower "$run_ns" "$best_kinds")
+                    max_kinds_rss=$(higher "$run_rss_kb" "$max_kinds_rss")
+                    this_line+=$(printf ' | all kinds %6.3f s %4d MiB' "$(seconds "$run_ns")" $((run_rss_kb / 1024)))
+                    rm -rf "$out"
+                fi
             elif [ -n "$baseline" ]; then
                 run_cli "$baseline" "$img" "$out"
                 best_base=$(lower "$run_ns" "$best_base")
@@ -249,6 +261,9 @@ for kind in random pictures; do
     [ -n "$baseline" ] && row+=$(printf ' %13s %8sx %9s' "${base_gbs[$kind]}" "${speedup[$kind]}" "${base_peak_mib[$kind]}")
     echo "$row$(printf ' %10s' "${found[$kind]}/${expected[$kind]}")"
 done
+kinds_gbs=$(gbs "$(stat -c %s "$dir/random.img")" "$best_kinds")
+kinds_of_jpeg=$(awk -v k="$kinds_gbs" -v j="${best_gbs[random]}" 'BEGIN { printf "%.2f", (j > 0) ? k / j : 0 }')
+echo "random image with $all_kinds: $kinds_gbs GB/s, $kinds_of_jpeg of the JPEG-only scan, peak RSS $((max_kinds_rss / 1024)) MiB"
 [ -n "$baseline" ] && echo "earlier build: $baseline"
 echo "orvella-cli said (pictures image): ${outcome[pictures]}"
 echo "deep scan (pictures image): $deep_gbs GB/s, peak RSS $((max_deep_rss / 1024)) MiB; it said: $deep_said"
@@ -271,6 +286,10 @@ for kind in random pictures; do
     check "$([ "${peak_mib[$kind]}" -lt "$target_rss_mib" ] && echo 1 || echo 0)" \
         "$kind image: peak RSS ${peak_mib[$kind]} MiB < $target_rss_mib MiB"
 done
+check "$(ge "$kinds_of_jpeg" 0.90)" \
+    "random image, every kind: $kinds_of_jpeg of the JPEG-only scan's rate >= 0.90"
+check "$([ $((max_kinds_rss / 1024)) -lt "$target_rss_mib" ] && echo 1 || echo 0)" \
+    "random image, every kind: peak RSS $((max_kinds_rss / 1024)) MiB < $target_rss_mib MiB"
 check "$([ "${found[random]}" = "${expected[random]}" ] && echo 1 || echo 0)" \
     "random image: ${found[random]} pictures recovered, ${expected[random]} expected"
 check "$([ "${found[pictures]}" = "${expected[pictures]}" ] && echo 1 || echo 0)" \

@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "recovery/kinds/OtherKindsProbe.h"
+
 #include <getopt.h>
 
 #include <algorithm>
@@ -12,7 +14,7 @@ namespace orvella {
 
 const char* const kCliUsage =
     "Usage: orvella-cli [--quiet] [--sector-size=N] [--max-picture-size=MiB] [--only=KINDS] [--sort=BY]\n"
-    "                   [--report=FILE] [--deep] SOURCE OUTPUT_FOLDER\n"
+    "                   [--report=FILE] [--deep] [--kinds=LIST] SOURCE OUTPUT_FOLDER\n"
     "       orvella-cli --list-drives | --help | --version\n"
     "\n"
     "Finds every JPEG picture on SOURCE, read as raw bytes from the first to the\n"
@@ -50,6 +52,11 @@ const char* const kCliUsage =
     "                    the result of its decode check where one was made; at the\n"
     "                    end, how the scan ended. It is written as the scan goes\n"
     "                    and closed whole also when the scan fails or is stopped\n"
+    "  --kinds=LIST      the kinds of picture to find, comma-separated: jpeg, raw\n"
+    "                    (camera RAW: CR2, CR3, NEF, ARW, DNG, ORF, RW2, PEF, RAF)\n"
+    "                    and heic (HEIC, AVIF); default jpeg. Numbers run on across\n"
+    "                    the kinds (1.jpg, 2.cr2, 3.heic, ...), and the JPEG\n"
+    "                    previews inside a RAW file that is saved are not saved again\n"
     "  --list-drives     list the drives with their letters, as the window shows\n"
     "                    them: letter, caption, device and size in bytes, one\n"
     "                    drive per line, separated by tabs\n"
@@ -66,7 +73,7 @@ constexpr uint32_t kSmallestSectorSize = 512;
 constexpr uint32_t kLargestSectorSize = 65536;
 constexpr uint32_t kLargestPictureMiB = 1024;
 
-enum : int { opSectorSize = 256, opMaxPictureSize, opOnly, opSort, opVersion, opListDrives, opReport, opDeep };
+enum : int { opSectorSize = 256, opMaxPictureSize, opOnly, opSort, opVersion, opListDrives, opReport, opDeep, opKinds };
 
 const option kLongOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
@@ -79,6 +86,7 @@ const option kLongOptions[] = {
     {"only", required_argument, nullptr, opOnly},
     {"sort", required_argument, nullptr, opSort},
     {"report", required_argument, nullptr, opReport},
+    {"kinds", required_argument, nullptr, opKinds},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -102,6 +110,27 @@ bool ParseOnly(const std::string& text, bool& camera, bool& software) {
             return false;
         start = comma + 1;
     }
+    return true;
+}
+
+// "jpeg", "raw" and "heic", comma-separated, at least one; the last one given counts.
+bool ParseKinds(const std::string& text, uint8_t& kinds) {
+    uint8_t found = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const std::string kind = text.substr(start, comma - start);
+        if (kind == "jpeg")
+            found |= pkJpeg;
+        else if (kind == "raw")
+            found |= pkRaw;
+        else if (kind == "heic")
+            found |= pkHeic;
+        else
+            return false;
+        start = comma + 1;
+    }
+    kinds = found;
     return true;
 }
 
@@ -179,6 +208,10 @@ bool ApplyOption(int option, const std::string& value, TCliOptions& options, TOn
             options.ReportPath = value;
             if (!value.empty()) return true;
             error = "--report needs a file name";
+            return false;
+        case opKinds:
+            if (ParseKinds(value, options.Kinds)) return true;
+            error = "invalid --kinds '" + value + "' (jpeg, raw and heic, comma-separated)";
             return false;
         default: return false;
     }

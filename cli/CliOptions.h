@@ -20,6 +20,7 @@ struct TCliOptions {
     int64_t MaxPictureSize = 64 * 1048576;  // bytes
     TSourceFilter SourceFilter = TSourceFilter::sfAnyPicture;
     TSortMode SortMode = TSortMode::smNone;
+    uint8_t Kinds = 1;  // TPictureKinds bits; JPEG alone by default
     std::string Source;
     std::string OutputFolder;
     std::string ReportPath;  // --report: empty for none

@@ -125,6 +125,10 @@ int ReportScanOutcome(const TScanOutcome& outcome, bool deep) {
         std::printf("%s: %d\n", TranslateText("Pictures put together from pieces").c_str(), outcome.PicturesJoined);
         std::printf("%s: %d\n", TranslateText("Partial pictures").c_str(), outcome.PicturesPartial);
     }
+    // Only a scan for other kinds finds such files; a JPEG scan never says it.
+    if (outcome.FilesNotWhole != 0)
+        std::printf("%s: %d\n", TranslateText("RAW or HEIC files that could not be saved whole").c_str(),
+                    outcome.FilesNotWhole);
     return ExitStatusOf(outcome);
 }
 
@@ -206,6 +210,7 @@ int Recover(TCliOptions options, const std::string& commandLine) {
     request.ImageSectorSize = options.SectorSize;
     request.MaxPictureSize = options.MaxPictureSize;
     request.SourceFilter = options.SourceFilter;
+    request.Kinds = options.Kinds;
     request.SortMode = options.SortMode;
     request.Deep = options.Deep;
     request.TargetFolder = std::move(folder);

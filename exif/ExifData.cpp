@@ -75,6 +75,17 @@ bool TExifData::LoadFromStream(TStream& stream) {
     return true;
 }
 
+void TExifData::LoadFromTiffFile(TMemoryStream& file) {
+    xmpFound_ = false;
+    xmpSegmentOffset_ = 0;
+    xmpSegmentSize_ = 0;
+    loadStats_ = TTagLoadStats();
+    Clear(true);
+    file.SetPosition(0);
+    exifFound_ = true;
+    LoadExifBlock(file);
+}
+
 void TExifData::LoadExifBlock(TMemoryStream& payload) {
     if (StartsWithExifSignature(payload)) payload.SetPosition(6);
     std::shared_ptr<TTiffParser> parser = TTiffParser::Create(payload);

@@ -43,6 +43,11 @@ public:
     // the tags cost at most the budget of TTagBuilder; a block that needs
     // more keeps the tags read first (LoadStats().Cut tells).
     bool LoadFromStream(TStream& stream);
+    // Loads the metadata of a file that is itself a TIFF structure (a camera
+    // RAW file) from its first byte: IFD0 as the primary section, IFD1 as the
+    // thumbnail's, and the Exif, GPS and interoperability directories. Raises
+    // EInvalidTiffData without a TIFF header, like a damaged EXIF block.
+    void LoadFromTiffFile(TMemoryStream& file);
 
     // Empties the sections and drops the thumbnail; with clearXMP, also
     // forgets the XMP segment.

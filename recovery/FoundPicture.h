@@ -10,6 +10,7 @@
 
 #include "base/Stream.h"
 #include "recovery/DecodeCheck.h"
+#include "recovery/kinds/PictureKind.h"
 
 namespace orvella {
 
@@ -29,6 +30,8 @@ struct TFoundPicture {
     // Cut off where its data ended and given an end marker: kept apart from
     // whole pictures, under Partial/.
     bool Partial = false;
+    // What it is: its file gets the kind's extension.
+    TPictureKind Kind = TPictureKind::Jpeg;
 };
 
 // A picture as it was written: its name below the output folder ("12.jpg",

@@ -90,13 +90,18 @@ bool TJpegCarver::FindNextStart() {
             // Every start whose test bytes lie in this buffer, found in bulk.
             const uint8_t* base = w_.CurrentBufferData();
             const size_t lastStart = static_cast<size_t>(limit - kStartTestLength);
-            for (size_t x = static_cast<size_t>(w_.ScanPos);; ++x) {
+            const size_t from = static_cast<size_t>(w_.ScanPos);
+            size_t x = from;
+            for (;; ++x) {
                 x = FindMarkerPair(base, x, lastStart, kSOI, kSOI);
-                if (x > lastStart) break;
-                if (IsPictureStart(base + x)) {
-                    w_.ScanPos = static_cast<int32_t>(x);
-                    return true;
-                }
+                if (x > lastStart || IsPictureStart(base + x)) break;
+            }
+            const TProbed probed = ProbeSectorStarts(base, from, std::min(x, lastStart + 1));
+            if (probed == TProbed::VolumeEnded) return false;
+            if (probed == TProbed::FileTaken) continue;
+            if (x <= lastStart) {
+                w_.ScanPos = static_cast<int32_t>(x);
+                return true;
             }
             w_.ScanPos = limit - kStartTestLength + 1;
             if (abortRequested_.load(std::memory_order_relaxed)) return false;
@@ -104,10 +109,36 @@ bool TJpegCarver::FindNextStart() {
         // Near a buffer border or the end of the data: one position at a time.
         const uint8_t* bytes = w_.PeekBytes(kStartTestLength);
         if (bytes == nullptr) return false;
+        if (OtherKinds != nullptr && w_.VolumeOffset() % TOtherKindsProbe::kProbeAlignment == 0) {
+            const TProbed probed = ProbeAt(w_.VolumeOffset(), bytes);
+            if (probed == TProbed::VolumeEnded) return false;
+            if (probed == TProbed::FileTaken) continue;
+        }
         if (IsPictureStart(bytes)) return true;
         ++w_.ScanPos;
     }
     return false;
+}
+
+// The sector starts among the buffer positions [from, to), each of whose
+// probe bytes lie in the buffer.
+TJpegCarver::TProbed TJpegCarver::ProbeSectorStarts(const uint8_t* base, size_t from, size_t to) {
+    if (OtherKinds == nullptr) return TProbed::Nothing;
+    constexpr uint64_t kAlign = TOtherKindsProbe::kProbeAlignment;
+    const uint64_t first = (w_.BufferBase + from + kAlign - 1) / kAlign * kAlign;
+    for (uint64_t offset = first; offset < w_.BufferBase + to; offset += kAlign) {
+        const TProbed probed = ProbeAt(offset, base + (offset - w_.BufferBase));
+        if (probed != TProbed::Nothing) return probed;
+    }
+    return TProbed::Nothing;
+}
+
+TJpegCarver::TProbed TJpegCarver::ProbeAt(uint64_t volumeOffset, const uint8_t* bytes) {
+    uint64_t end = 0;
+    if (!TOtherKindsProbe::MayStart(bytes) || !OtherKinds->Probe(volumeOffset, bytes, end)) return TProbed::Nothing;
+    if (end >= w_.VolumeSize) return TProbed::VolumeEnded;
+    w_.Reposition(end);
+    return TProbed::FileTaken;
 }
 
 TJpegCarver::TOutcome TJpegCarver::CarvePicture() {

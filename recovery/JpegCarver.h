@@ -15,6 +15,7 @@
 
 #include "base/Stream.h"
 #include "recovery/ScanWindow.h"
+#include "recovery/kinds/OtherKindsProbe.h"
 
 namespace orvella {
 
@@ -43,6 +44,11 @@ public:
 
     int64_t MaxPictureSize = kMaxPictureSize;
 
+    // Tried at every sector start the search for the next picture passes
+    // (none unless other kinds are asked for): a file of another kind that
+    // starts there is taken whole, and the search goes on after it.
+    TOtherKindsProbe* OtherKinds = nullptr;
+
     // True when the 35 bytes at p start a picture: FF D8 and, six bytes on,
     // the EXIF, JFIF or XMP identifier of the first application segment.
     static bool IsPictureStart(const uint8_t* p);
@@ -54,6 +60,9 @@ private:
 
     bool Running() const;
     bool FindNextStart();
+    enum class TProbed { Nothing, FileTaken, VolumeEnded };
+    TProbed ProbeSectorStarts(const uint8_t* base, size_t from, size_t to);
+    TProbed ProbeAt(uint64_t volumeOffset, const uint8_t* bytes);
     TOutcome CarvePicture();
     TOutcome WalkSegments();
     void NoteSegment(uint8_t marker);

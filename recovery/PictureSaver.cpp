@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/ByteView.h"
 #include "base/Exceptions.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileRecipient.h"
 #include "platform/FolderPath.h"
 #include "recovery/ScanOutcome.h"
+#include "recovery/kinds/HeifExif.h"
 
 namespace orvella {
 
@@ -24,14 +26,18 @@ bool HasVisibleText(const std::string& text) {
     return last > first;
 }
 
-// The n of a name "n.jpg" (any letter case), or 0.
+// The n of a name "n.jpg", or of the same with the extension of another
+// kind the scan saves (any letter case); else 0.
 uint64_t PictureNumber(const std::string& name) {
     const size_t dot = name.find('.');
-    if (dot == 0 || dot == std::string::npos || dot > 18 || name.size() != dot + 4) return 0;
-    std::string extension = name.substr(dot);
+    if (dot == 0 || dot == std::string::npos || dot > 18) return 0;
+    std::string extension = name.substr(dot + 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension != ".jpg") return 0;
+    bool known = false;
+    for (uint8_t k = static_cast<uint8_t>(TPictureKind::Jpeg); k <= static_cast<uint8_t>(TPictureKind::Avif); ++k)
+        known = known || extension == PictureKindExtension(static_cast<TPictureKind>(k));
+    if (!known) return 0;
     uint64_t number = 0;
     for (size_t i = 0; i < dot; ++i) {
         if (name[i] < '0' || name[i] > '9') return 0;
@@ -113,7 +119,10 @@ void TPictureSaver::HandlePicture(const TFoundPicture& found) {
     // Without the any-picture bit a picture has to prove its origin.
     bool keep = anyPicture;
     std::string subfolder;
-    LoadMetadata(picture);
+    if (found.Kind == TPictureKind::Jpeg)
+        LoadMetadata(picture);
+    else
+        LoadFileMetadata(picture, found.Kind);
     if (!exif_.Empty()) {
         if (!keep && Keeps(sourceFilter_, TSourceFilter::sfCamera)) keep = HasUsableTag(exiftag::kMake);
         if (!keep && Keeps(sourceFilter_, TSourceFilter::sfSoftware)) keep = HasUsableTag(exiftag::kSoftware);
@@ -126,6 +135,63 @@ void TPictureSaver::HandlePicture(const TFoundPicture& found) {
     }
     if (sortMode_ != TSortMode::smNone && subfolder.empty()) subfolder = kUnknownDateFolder;
     Save(found, subfolder);
+}
+
+// The metadata of a file of another kind, where the reader knows where it
+// is: a RAW file built on TIFF is read as one EXIF block, a RAF file through
+// the JPEG preview its header names, a HEIC or AVIF file through its Exif
+// item. A CR3 is kept without (a filter passes it over, and it goes to the
+// unknown date). As with a JPEG, what
+// was read before damage still counts.
+void TPictureSaver::LoadFileMetadata(TMemoryStream& file, TPictureKind kind) {
+    try {
+        switch (kind) {
+            case TPictureKind::Orf:
+            case TPictureKind::Rw2: {
+                // Their own header numbers where TIFF has 42: the reader is shown 42 for the load.
+                const uint8_t saved[2] = {file.Memory()[2], file.Memory()[3]};
+                const uint8_t tiff[2] = {uint8_t(file.Memory()[0] == 'M' ? 0 : 42), uint8_t(file.Memory()[0] == 'M' ? 42 : 0)};
+                file.SetPosition(2);
+                file.WriteBuffer(tiff, 2);
+                struct TRestore {
+                    TMemoryStream& f;
+                    const uint8_t* bytes;
+                    ~TRestore() {
+                        f.SetPosition(2);
+                        f.WriteBuffer(bytes, 2);
+                    }
+                } restore{file, saved};
+                exif_.LoadFromTiffFile(file);
+                break;
+            }
+            case TPictureKind::Cr2:
+            case TPictureKind::Nef:
+            case TPictureKind::Arw:
+            case TPictureKind::Dng:
+            case TPictureKind::Pef: exif_.LoadFromTiffFile(file); break;
+            case TPictureKind::Raf: {
+                const TByteView view(file.Memory(), static_cast<size_t>(file.Size()));
+                uint32_t preview = 0;
+                if (view.U32BE(0x54, preview) && view.Holds(preview, 2)) {
+                    file.SetPosition(preview);
+                    exif_.LoadFromStream(file);
+                }
+                break;
+            }
+            case TPictureKind::Heic:
+            case TPictureKind::Avif: {
+                size_t start = 0, size = 0;
+                if (FindHeifExifBlock(TByteView(file.Memory(), static_cast<size_t>(file.Size())), start, size)) {
+                    TMemoryStream block;
+                    block.WriteBuffer(file.Memory() + start, size);
+                    exif_.LoadFromTiffFile(block);
+                }
+                break;
+            }
+            default: break;
+        }
+    } catch (const std::exception&) {
+    }
 }
 
 // One damaged picture must not end the scan of a whole card. Whatever the
@@ -149,6 +215,7 @@ bool TPictureSaver::HasUsableTag(uint16_t tagId) {
 // A picture that cannot be written ends the scan: the next one would fail
 // the same way (a full disk, a folder taken away), and the user has to know.
 void TPictureSaver::Save(const TFoundPicture& picture, const std::string& dateFolder) {
+    const char* extension = PictureKindExtension(picture.Kind);
     // Cut-off pictures are never mixed with whole ones.
     const std::string subfolder = picture.Partial ? dateFolder + kPartialFolder : dateFolder;
     try {
@@ -158,7 +225,7 @@ void TPictureSaver::Save(const TFoundPicture& picture, const std::string& dateFo
             RemoveLeftovers(folder);
             nextFileNumber_ = std::max(nextFileNumber_, HighestPictureNumber(folder) + 1);
         }
-        const std::string name = WriteNumbered(picture.Data, folder, !picture.Partial);
+        const std::string name = WriteNumbered(picture.Data, folder, !picture.Partial, extension);
         if (picture.Partial)
             ++partialSaved_;
         else if (picture.Runs.size() > 1)
@@ -167,18 +234,19 @@ void TPictureSaver::Save(const TFoundPicture& picture, const std::string& dateFo
     } catch (const EFolderRefused& e) {
         throw EScanFailure::FolderRefused(e);
     } catch (const EOSError& e) {
-        const std::string picturePath = targetFolder_ + subfolder + std::to_string(nextFileNumber_) + ".jpg";
+        const std::string picturePath = targetFolder_ + subfolder + std::to_string(nextFileNumber_) + "." + extension;
         throw EScanFailure::OfSystem(TScanFailure::sfCannotSavePicture, e.ErrorCode(), picturePath);
     }
 }
 
 // Answers the name the picture was given.
-std::string TPictureSaver::WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder, bool counted) {
+std::string TPictureSaver::WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder, bool counted,
+                                         const char* extension) {
     // A name that is taken, also one taken since the folder was looked at, is passed over.
-    while (!WriteNewFileAtomically(folder, std::to_string(nextFileNumber_) + ".jpg", picture.Memory(),
+    while (!WriteNewFileAtomically(folder, std::to_string(nextFileNumber_) + "." + extension, picture.Memory(),
                                    static_cast<size_t>(picture.Size())))
         ++nextFileNumber_;
-    const std::string name = std::to_string(nextFileNumber_++) + ".jpg";
+    const std::string name = std::to_string(nextFileNumber_++) + "." + extension;
     GiveToFileRecipient(folder, name);
     // Only the worker changes the count; it goes up once the file is really there.
     if (counted) restoredCount_.fetch_add(1);

@@ -15,6 +15,7 @@
 #include "platform/FolderHandle.h"
 #include "recovery/FoundPicture.h"
 #include "recovery/ScanRequest.h"
+#include "recovery/kinds/PictureKind.h"
 
 namespace orvella {
 
@@ -38,10 +39,11 @@ public:
 
     static constexpr const char* kPartialFolder = "Partial/";
 
-    // Called with a complete picture; saves it or passes it over. A picture
-    // that cannot be saved ends the scan with EScanFailure.
+    // Called with a complete picture of any kind; saves it as n.<its kind's
+    // extension>, in the one sequence of numbers, or passes it over. A
+    // picture that cannot be saved ends the scan with EScanFailure.
     void HandlePicture(const TFoundPicture& picture);
-    // A picture of which nothing more is known than its bytes.
+    // A JPEG picture of which nothing more is known than its bytes.
     void HandlePicture(TMemoryStream& picture) { HandlePicture(TFoundPicture{picture, {}}); }
 
     // Told of each picture once its file is there (for a report of the run).
@@ -57,9 +59,11 @@ public:
 
 private:
     void LoadMetadata(TMemoryStream& picture);
+    void LoadFileMetadata(TMemoryStream& file, TPictureKind kind);
     bool HasUsableTag(uint16_t tagId);
     void Save(const TFoundPicture& picture, const std::string& subfolder);
-    std::string WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder, bool counted);
+    std::string WriteNumbered(TMemoryStream& picture, const TFolderHandle& folder, bool counted,
+                              const char* extension);
     const TFolderHandle& OutputFolder();
     const TFolderHandle& FolderFor(const std::string& subfolder);
 

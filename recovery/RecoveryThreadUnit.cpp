@@ -57,22 +57,33 @@ void TRecoveryThread::ScanVolume() {
                         &request_.TargetFolder.Folder);
     // The deep stage goes between carver and saver; its reads at random
     // offsets go to the device, beside the scan window's reads ahead.
+    const bool jpegWanted = (request_.Kinds & pkJpeg) != 0;
     std::unique_ptr<TDeepStage> deep;
-    if (request_.Deep)
+    if (request_.Deep && jpegWanted)
         deep = MakeDeepStage(*RawVolume.Handle, Scan.VolumeSize, request_.MaxPictureSize,
                              [&saver](const TFoundPicture& found) { saver.HandlePicture(found); });
-    TJpegCarver carver(Scan, pictureStream, AbortRequested, [&saver, &deep](TMemoryStream& picture, uint64_t start) {
-        if (deep)
-            deep->Carved(picture, start);
-        else
-            saver.HandlePicture(TFoundPicture{picture, {TByteRun{start, static_cast<uint64_t>(picture.Size())}}});
-    });
+    TJpegCarver carver(Scan, pictureStream, AbortRequested,
+                       [&saver, &deep, jpegWanted](TMemoryStream& picture, uint64_t start) {
+                           if (deep)
+                               deep->Carved(picture, start);
+                           else if (jpegWanted)
+                               saver.HandlePicture(TFoundPicture{
+                                   picture, {TByteRun{start, static_cast<uint64_t>(picture.Size())}}});
+                       });
     carver.MaxPictureSize = request_.MaxPictureSize;
     if (report_) {
         report_->Source(TReportSource{request_.SourcePath, Scan.VolumeSize, RawVolume.Handle->SectorSize()});
         saver.OnSaved = [this](const TSavedPicture& picture) { report_->Picture(picture); };
     }
     if (deep) carver.OnGivenUp = [&deep](TMemoryStream& picture, uint64_t start) { deep->GivenUp(picture, start); };
+    TOtherKindsProbe otherKinds(*RawVolume.Handle, Scan.VolumeSize, request_.Kinds,
+                                [&saver](const TFoundPicture& file) { saver.HandlePicture(file); });
+    if ((request_.Kinds & (pkRaw | pkHeic)) != 0) carver.OtherKinds = &otherKinds;
+    struct TCountNotWhole {
+        const TOtherKindsProbe& probe;
+        int32_t& count;
+        ~TCountNotWhole() { count = probe.FilesNotWhole(); }
+    } notWhole{otherKinds, filesNotWhole_};
     // Counted as the scan goes, so that a scan that fails still tells them.
     struct TCountSaved {
         const TPictureSaver& saver;
@@ -140,6 +151,7 @@ void TRecoveryThread::RunEndSteps() {
     outcome_.PicturesPassedOver = passedOver_;
     outcome_.PicturesJoined = joined_;
     outcome_.PicturesPartial = partial_;
+    outcome_.FilesNotWhole = filesNotWhole_;
     // An error that ended the scan is a failure, never "completed"; the
     // pictures saved so far stay where they are.
     if (!outcome_.Failed() && AbortRequested) outcome_.End = TScanEnd::seCancelled;

@@ -70,6 +70,7 @@ private:
     int32_t passedOver_ = 0;
     int32_t joined_ = 0;
     int32_t partial_ = 0;
+    int32_t filesNotWhole_ = 0;
     std::string StatusText;
     uint8_t OpenResult = 0;
     TScanWindow Scan;

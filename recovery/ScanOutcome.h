@@ -55,6 +55,7 @@ struct TScanOutcome {
     // The report could not be written whole: the system's error of the first
     // write that failed; 0 when it was, or when none was asked for.
     int ReportError = 0;
+    int32_t FilesNotWhole = 0;       // RAW and HEIC files found but not saved: their structure did not hold
 
     bool Completed() const { return End == TScanEnd::seCompleted; }
     bool Cancelled() const { return End == TScanEnd::seCancelled; }

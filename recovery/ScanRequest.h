@@ -49,6 +49,9 @@ struct TScanRequest {
     // Check every picture by decoding it, put pictures stored in pieces back
     // together and keep cut-off ones apart (slower; see DeepScanAvailable).
     bool Deep = false;
+    // The kinds of picture looked for (TPictureKinds bits): JPEG alone unless
+    // camera RAW or HEIC are asked for too.
+    uint8_t Kinds = 1;
     bool ShutdownWhenDone = false;
     bool OpenFolderWhenDone = true;  // the command line leaves the file manager closed
     // The report of the scan, a DFXML document: written when the front end

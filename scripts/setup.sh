@@ -27,10 +27,11 @@ set -eu
 # dpkg-dev (dpkg-shlibdeps) and file let CPack find the package's
 # dependencies; appstream and lintian check the package's files and the
 # package itself; man-db reads its man pages back.
+# libheif-examples (heif-enc) encodes the HEIC and AVIF pictures the tests carve.
 PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 mtools dosfstools e2fsprogs util-linux shared-mime-info binutils-mingw-w64-x86-64 \
 libcurl4-openssl-dev libsodium-dev libcpp-httplib-dev minisign qt6-base-dev desktop-file-utils fonts-noto-cjk \
-fuse2fs btrfs-progs libjpeg62-turbo-dev exfatprogs ntfs-3g fdisk libxml2-dev libxml2-utils qt6-translations-l10n dpkg-dev file appstream lintian man-db"
+fuse2fs btrfs-progs libjpeg62-turbo-dev exfatprogs ntfs-3g fdisk libxml2-dev libxml2-utils qt6-translations-l10n dpkg-dev file appstream lintian man-db libheif-examples"
 [ "${1:-}" = fuzz ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 # nsis makes the Windows setup.
 [ "${1:-}" = windows ] && PACKAGES="$PACKAGES g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth imagemagick python3 nsis"

@@ -77,6 +77,24 @@ TEST(CliOptions, OnlyAndSortMapToTheSourceFilterAndSortMode) {
     EXPECT_EQ(twice->OutputFolder, "b");
 }
 
+TEST(CliOptions, KindsNamesTheKindsOfPictureToFind) {
+    const struct {
+        std::string arg;
+        int kinds;  // jpeg 1, raw 2, heic 4
+    } cases[] = {{"--kinds=jpeg", 1}, {"--kinds=raw", 2}, {"--kinds=heic,jpeg", 5}, {"--kinds=jpeg,raw,heic", 7}};
+    for (const auto& c : cases) {
+        std::string error;
+        const auto options = ParseCliOptions({c.arg, "a", "b"}, error);
+        ASSERT_TRUE(options) << c.arg << ": " << error;
+        EXPECT_EQ(options->Kinds, c.kinds) << c.arg;
+    }
+    std::string error;
+    EXPECT_EQ(ParseCliOptions({"a", "b"}, error)->Kinds, 1) << "JPEG alone unless asked";
+    for (const std::string bad : {"--kinds=", "--kinds=raw,", "--kinds=png", "--kinds=JPEG"})
+        EXPECT_FALSE(ParseCliOptions({bad, "a", "b"}, error)) << bad;
+    EXPECT_EQ(ParseCliOptions({"--kinds=raw", "--kinds", "heic", "a", "b"}, error)->Kinds, 4) << "the last one counts";
+}
+
 TEST(CliOptions, MaxPictureSizeIsGivenInMiBFrom1To1024) {
     std::string error;
     EXPECT_EQ(ParseCliOptions({"a", "b"}, error)->MaxPictureSize, 64 * 1048576);
