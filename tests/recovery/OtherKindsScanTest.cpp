@@ -45,11 +45,12 @@ TScanResult Scan(const TBytes& volume, uint8_t kinds) {
         result.files.push_back({TPictureKind::Jpeg, TBytes(s.Memory(), s.Memory() + s.Size())});
     });
     TOtherKindsProbe probe(device, volume.size(), kinds, [&](const TFoundPicture& found) {
-        const TMemoryStream& s = found.Data;
+        TMemoryStream& s = found.Data;
         // Where the file lay on the volume: the report rebuilds it from there.
         EXPECT_EQ(found.Runs.size(), 1u);
-        if (found.Runs.size() == 1)
+        if (found.Runs.size() == 1) {
             EXPECT_TRUE(std::equal(s.Memory(), s.Memory() + s.Size(), volume.begin() + found.Runs[0].VolumeOffset));
+        }
         result.files.push_back({found.Kind, TBytes(s.Memory(), s.Memory() + s.Size())});
     });
     if (kinds & (pkRaw | pkHeic)) carver.OtherKinds = &probe;
