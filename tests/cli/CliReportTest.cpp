@@ -84,7 +84,8 @@ TEST_F(CliRun, TheReportIsValidXmlAndItsByteRunsRebuildEverySavedFile) {
 
 TEST_F(CliRun, AReportFileThatExistsIsRefusedBeforeTheScan) {
     std::mt19937_64 rng(42);
-    const std::string image = WriteImage("card.img", Concat({QuietBytes(4096, rng), MakeJpeg(TStartSegment::Exif, 9000, rng)}));
+    const std::string image =
+        WriteImage("card.img", Concat({QuietBytes(4096, rng), MakeJpeg(TStartSegment::Exif, 9000, rng)}));
     WriteAll(dir / "taken.xml", std::string("kept"));
     const TProgramResult r =
         RunProgram({kCli, "--report=" + (dir / "taken.xml").string(), image, (dir / "out").string()});
