@@ -100,7 +100,8 @@ void TRecoveryThread::ScanVolume() {
 // The report is begun before the volume is opened, so that it tells of a
 // scan whatever became of it.
 void TRecoveryThread::StartReport() {
-    if (request_.Report.File) report_ = std::make_unique<TDfxmlReport>(std::move(request_.Report.File), request_.Report.Creator);
+    if (request_.Report.File)
+        report_ = std::make_unique<TDfxmlReport>(std::move(request_.Report.File), request_.Report.Creator);
 }
 
 // Written to its end before the front end learns how the scan ended, so that

@@ -22,11 +22,16 @@ const char* const kAwkwardImage = "card & 'one'.img";
 const char* const kAwkwardImage = "card & <one> \"two\" 'three'.img";
 #endif
 
-// xmllint from libxml2-utils, where the system has it.
-std::optional<std::string> Xmllint() {
-    for (const char* path : {"/usr/bin/xmllint", "/bin/xmllint"})
-        if (fs::exists(path)) return std::string(path);
+// A program of a POSIX system's, where it is there: xmllint from
+// libxml2-utils, a shell. (Wine shows the Linux files, but a Windows test
+// cannot run Linux programs.)
+std::optional<std::string> PosixTool(const char* path) {
+#ifdef _WIN32
+    (void)path;
     return std::nullopt;
+#else
+    return fs::exists(path) ? std::optional<std::string>(path) : std::nullopt;
+#endif
 }
 
 }  // namespace
@@ -45,7 +50,7 @@ TEST_F(CliRun, TheReportIsValidXmlAndItsByteRunsRebuildEverySavedFile) {
     const TProgramResult r = RunProgram({kCli, "--sort=day", "--report=" + reportPath.string(), image, out.string()});
     ASSERT_EQ(r.ExitStatus, 0) << r.Stderr;
 
-    if (const auto xmllint = Xmllint()) {
+    if (const auto xmllint = PosixTool("/usr/bin/xmllint")) {
         const TProgramResult lint = RunProgram({*xmllint, "--noout", reportPath.string()});
         EXPECT_EQ(lint.ExitStatus, 0) << lint.Stderr;
         EXPECT_EQ(lint.Stderr, "");
@@ -54,9 +59,9 @@ TEST_F(CliRun, TheReportIsValidXmlAndItsByteRunsRebuildEverySavedFile) {
     ASSERT_TRUE(report.WellFormed) << report.Error;
     EXPECT_EQ(report.Program, "orvella-cli");
     EXPECT_EQ(report.Version, ORVELLA_PROJECT_VERSION);
-    if (fs::exists("/bin/sh")) {  // a shell splits the command line back into the arguments
+    if (const auto shell = PosixTool("/bin/sh")) {  // a shell splits the command line back into the arguments
         const TProgramResult split =
-            RunProgram({"/bin/sh", "-c", "for a in " + report.CommandLine + "; do printf '%s|' \"$a\"; done"});
+            RunProgram({*shell, "-c", "for a in " + report.CommandLine + "; do printf '%s|' \"$a\"; done"});
         EXPECT_EQ(split.Stdout, "orvella-cli|--sort=day|--report=" + reportPath.string() + "|" + image + "|" +
                                     out.string() + "|");
     }
@@ -79,7 +84,8 @@ TEST_F(CliRun, TheReportIsValidXmlAndItsByteRunsRebuildEverySavedFile) {
 
 TEST_F(CliRun, AReportFileThatExistsIsRefusedBeforeTheScan) {
     std::mt19937_64 rng(42);
-    const std::string image = WriteImage("card.img", Concat({QuietBytes(4096, rng), MakeJpeg(TStartSegment::Exif, 9000, rng)}));
+    const std::string image =
+        WriteImage("card.img", Concat({QuietBytes(4096, rng), MakeJpeg(TStartSegment::Exif, 9000, rng)}));
     WriteAll(dir / "taken.xml", std::string("kept"));
     const TProgramResult r =
         RunProgram({kCli, "--report=" + (dir / "taken.xml").string(), image, (dir / "out").string()});

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -250,8 +252,9 @@ TEST(DecodeCheck, LimitsTurnDownFramesAndScansBeyondThem) {
 // A picture claiming a huge frame is turned down before the decoder allocates
 // anything of its size: the check runs in a child whose address space can
 // grow by 48 MiB at most. The last case, with the limits lifted, shows that
-// the ceiling does bite.
-#if !defined(__SANITIZE_ADDRESS__)
+// the ceiling does bite. (Windows has no ceiling on a process's address
+// space to set this way; the limits above hold there all the same.)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
 namespace {
 
 int CheckHugeFramesUnderACeiling() {

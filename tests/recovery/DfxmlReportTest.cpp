@@ -213,7 +213,8 @@ TEST(DfxmlReportText, Utf8StaysAndWhatXmlCannotCarryIsMarked) {
     } cases[] = {
         {"plain & <tags> \"quoted\" 'single'", "plain & <tags> \"quoted\" 'single'"},
         {"tab\tnew\nline\rend", "tab\tnew\nline\rend"},
-        {"Gr\xc3\xbc\xc3\x9f \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\xb7", "Gr\xc3\xbc\xc3\x9f \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\xb7"},
+        {"Gr\xc3\xbc\xc3\x9f \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\xb7",
+         "Gr\xc3\xbc\xc3\x9f \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\xb7"},
         {std::string("nul\0bell\x07", 9), "nul\\x00bell\\x07"},
         {"latin1 caf\xe9", "latin1 caf\\xE9"},                        // not UTF-8
         {"cut \xe6\x97", "cut \\xE6\\x97"},                            // a sequence cut short
