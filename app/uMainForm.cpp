@@ -103,6 +103,7 @@ void TfrmMain::ConnectEvents() {
     connect(ui_->chkShutdown, &QCheckBox::toggled, this, [this] { chkShutdownClick(); });
     connect(ui_->chkCam, &QCheckBox::toggled, this, [this] { OptionClick(Control("chkCam")); });
     connect(ui_->chkApp, &QCheckBox::toggled, this, [this] { OptionClick(Control("chkApp")); });
+    connect(ui_->chkDeep, &QCheckBox::toggled, this, [this] { OptionClick(Control("chkDeep")); });
     auto* sortButtons = ui_->grpSort->findChild<QButtonGroup*>(QString(), Qt::FindDirectChildrenOnly);
     connect(sortButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) OptionClick(Control("grpSort"));

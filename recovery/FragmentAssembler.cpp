@@ -244,19 +244,21 @@ bool TFragmentAssembler::Continue(TBuild& build, const TClusterGrid& grid, int p
         ++trials_;
         std::vector<uint8_t> rest = ReadContinuation(at, room);
         if (rest.empty()) continue;
-        std::vector<uint8_t> trial = build.Bytes;
-        trial.insert(trial.end(), rest.begin(), rest.end());
-        const TDecodeCheck check = CheckPictureDecodes(trial.data(), trial.size());
+        // Tried in place: the picture so far with the candidate after it,
+        // taken off again when it does not complete the picture.
+        build.Bytes.insert(build.Bytes.end(), rest.begin(), rest.end());
+        const size_t tried = build.Bytes.size();
+        const TDecodeCheck check = CheckPictureDecodes(build.Bytes.data(), tried);
         if (check.Result == TDecodeResult::drComplete) {
-            const size_t end = static_cast<size_t>(std::min<uint64_t>(check.BreakOffset, trial.size()));
-            trial.resize(end);
-            build.Bytes = std::move(trial);
+            const size_t end = static_cast<size_t>(std::min<uint64_t>(check.BreakOffset, tried));
+            build.Bytes.resize(end);
             build.Runs.push_back(TByteRun{at, end - have});
             result = check;
             return true;
         }
+        build.Bytes.resize(have);
         if (check.Result != TDecodeResult::drDamaged || check.BreakOffset <= have) continue;
-        const size_t clean = static_cast<size_t>(std::min<uint64_t>(check.BreakOffset, trial.size()) - have);
+        const size_t clean = static_cast<size_t>(std::min<uint64_t>(check.BreakOffset, tried) - have);
         if (clean > best.Clean) best = TBest{at, std::move(rest), clean};
     }
     if (best.Clean == 0 || piecesLeft <= 1) return false;

@@ -455,7 +455,7 @@ void TfrmMain::OnCommand(HWND child, UINT code) {
         btn2Click();
     } else if (name == "chkShutdown") {
         chkShutdownClick();
-    } else if (name == "chkCam" || name == "chkApp") {
+    } else if (name == "chkCam" || name == "chkApp" || name == "chkDeep") {
         OptionClick(*control);
     } else if (control->Kind() == K::ckRadioGroup) {
         // A click on an item that is not yet selected selects it and counts.

@@ -21,6 +21,7 @@
 #include "platform/ProgramFile.h"
 #include "platform/SettingsLocation.h"
 #include "platform/Shell.h"
+#include "recovery/DeepScan.h"
 #include "recovery/OutputFolder.h"
 #include "recovery/RawVolume.h"
 #include "window/ApplyCaptions.h"
@@ -117,6 +118,9 @@ void TMainWindow::RunStartupSteps() {
     LoadOption(Control("chkCam"));
     LoadOption(Control("chkApp"));
     LoadOption(Control("grpSort"));
+    LoadOption(Control("chkDeep"));
+    // A build without the decode check cannot search thoroughly: no box to tick then.
+    if (!DeepScanAvailable()) Control("chkDeep").SetVisible(false);
 }
 
 unsigned TMainWindow::SetPrivilege(const std::string& name, bool enable, bool& wasEnabled) {
@@ -566,6 +570,7 @@ void TMainWindow::StartRecovery(const TDriveEntry& drive, TOutputFolder folder) 
     request.OpenFolderWhenDone = false;
     request.SourceFilter = SourceFilterOf(Control("chkCam").Checked(), Control("chkApp").Checked());
     request.SortMode = ChosenSortMode();
+    request.Deep = DeepScanAvailable() && Control("chkDeep").Checked();
     worker_.reset();  // the last scan's, ended: its thread is joined
     worker_ = CreateRecoveryThread(std::move(request));
     RecoveryThread = worker_.get();

@@ -169,7 +169,8 @@ TEST(Packs, TheEnglishPackHoldsTheProgramsTexts) {
                       {"Label5", "Status:"},
                       {"Label3", "Time remaining:"},
                       {"Label9", "Select the Drive where your Pictures were lost:"},
-                      {"Label6", "Pictures found:"}}));
+                      {"Label6", "Pictures found:"},
+                      {"chkDeep", "Thorough search: put together pictures stored in pieces (slower)"}}));
     EXPECT_EQ(english.ReadSectionValues("hints"),
               (TPairs{{"btnShowChangelog", "Show the changelog"},
                       {"lbl3", "Click to visit our website"},
@@ -180,7 +181,9 @@ TEST(Packs, TheEnglishPackHoldsTheProgramsTexts) {
                       {"chkShutdown", "Turns off the PC when Orvella finished recovering your pictures..."},
                       {"btnRecover", "Start recovery"},
                       {"cbbRecoverDrive", "Select a drive to recover"},
-                      {"lbl1", "Click to visit our Website!"}}));
+                      {"lbl1", "Click to visit our Website!"},
+                      {"chkDeep", "Checks every picture by decoding it, puts pictures stored in pieces back together "
+                                  "and saves cut-off pictures in the Partial folder"}}));
     // The texts the program has always shown come first, in their order; the newer ones follow.
     const std::vector<std::string> firstTexts = {"No internet connection!",
                                                "Checking for updates...",

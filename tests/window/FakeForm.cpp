@@ -47,6 +47,7 @@ const TDesigned kControls[] = {
     {"chkCam", TControlKind::ckCheckBox, "GroupBox1"},
     {"chkApp", TControlKind::ckCheckBox, "GroupBox1"},
     {"grpSort", TControlKind::ckRadioGroup, "TabSheet2"},
+    {"chkDeep", TControlKind::ckCheckBox, "TabSheet2"},
     {"TabSheet5", TControlKind::ckTabSheet, "PageControl1"},
     {"Label2", TControlKind::ckLabel, "TabSheet5"},
     {"lblVersion", TControlKind::ckLabel, "TabSheet5"},

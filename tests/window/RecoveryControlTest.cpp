@@ -1,6 +1,8 @@
 // Starting, following and cancelling a scan through the window's rules.
 
 #include <gtest/gtest.h>
+
+#include "recovery/DeepScan.h"
 #include <unistd.h>
 
 #include <atomic>
@@ -94,11 +96,12 @@ TEST_F(RecoveryFixture, TheWorkerGetsTheOptionsAsTheControlsShowThem) {
         bool cam, app, shutdown;
         int sort;
         TSourceFilter filter;
+        bool deep = false;
     } rows[] = {
         {false, false, false, 0, TSourceFilter::sfAnyPicture},
-        {true, false, false, 1, TSourceFilter::sfCamera},
+        {true, false, false, 1, TSourceFilter::sfCamera, true},
         {false, true, false, 3, TSourceFilter::sfSoftware},
-        {true, true, true, 2, TSourceFilter::sfCameraOrSoftware},
+        {true, true, true, 2, TSourceFilter::sfCameraOrSoftware, true},
     };
     for (const auto& row : rows) {
         std::atomic<bool> gate{false};
@@ -112,6 +115,7 @@ TEST_F(RecoveryFixture, TheWorkerGetsTheOptionsAsTheControlsShowThem) {
         C("chkApp").checked = row.app;
         C("chkShutdown").checked = row.shutdown;
         C("grpSort").itemIndex = row.sort;
+        C("chkDeep").checked = row.deep;
         form->FolderAnswers = {(dir / "out").string()};
         form->btnRecoverOnClick();
         ASSERT_NE(started, nullptr);
@@ -124,6 +128,7 @@ TEST_F(RecoveryFixture, TheWorkerGetsTheOptionsAsTheControlsShowThem) {
         // The window turns the computer off itself, after a count the user can cancel.
         EXPECT_FALSE(request.ShutdownWhenDone);
         EXPECT_FALSE(request.OpenFolderWhenDone) << "the end summary offers the folder";
+        EXPECT_EQ(request.Deep, row.deep && DeepScanAvailable()) << "the thorough search only where the build has it";
         EXPECT_EQ(C("btnRecover").caption, "Cancel");
         EXPECT_TRUE(C("btnRecover").enabled);
         EXPECT_TRUE(C("pnl2").visible);
