@@ -609,7 +609,7 @@ void TMainWindow::btnCancelClick() {
 
 // What a scan was started with stays as it was until the scan has ended, so
 // that the window never shows a drive or options the scan did not use. The
-// power-off choice stays open: the worker looks at it only at its end.
+// power-off choice stays open: it is read only once the scan has ended.
 void TMainWindow::LockScanInputs(bool locked) {
     for (const char* name : {"cbbRecoverDrive", "chkCam", "chkApp", "grpSort"}) Control(name).SetEnabled(!locked);
 }
