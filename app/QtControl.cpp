@@ -95,6 +95,8 @@ std::string TQtControl::Caption() const {
 
 void TQtControl::SetCaption(const std::string& text) {
     QObject* o = object_.data();
+    // A screen reader names the control by its caption, else by its hint.
+    if (QWidget* w = Widget(); w != nullptr && !text.empty()) w->setAccessibleName(Q(text));
     if (auto* label = qobject_cast<QLabel*>(o))
         label->setText(Q(text));
     else if (auto* button = qobject_cast<QAbstractButton*>(o))
@@ -114,7 +116,11 @@ void TQtControl::SetCaption(const std::string& text) {
 std::string TQtControl::Hint() const { return Widget() != nullptr ? S(Widget()->toolTip()) : std::string(); }
 
 void TQtControl::SetHint(const std::string& text) {
-    if (QWidget* w = Widget()) w->setToolTip(Q(text));
+    QWidget* w = Widget();
+    if (w == nullptr) return;
+    w->setToolTip(Q(text));
+    w->setAccessibleDescription(Q(text));
+    if (Caption().empty()) w->setAccessibleName(Q(text));
 }
 
 std::vector<std::string> TQtControl::Items() const {

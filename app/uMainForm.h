@@ -53,6 +53,7 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void SetDesignedFonts();
@@ -61,6 +62,7 @@ private:
     void BuildLanguageSelector();
     void ConnectEvents();
     void CentreOnScreen();
+    bool WouldPickTheImageItem(const QEvent* event) const;
     void RecordDesignedPlaces();
     TTextNeeds MeasureTextNeeds() const;
 
