@@ -255,7 +255,8 @@ void TfrmMain::CreateControl(const TDesignedControl& design) {
             }
             break;
         case K::ckButton:
-            control.Handle = make(0, WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP, design.Height);
+            control.Handle = make(0, WC_BUTTONW, (control.Name() == "btnRecover" ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP,
+                                  design.Height);
             break;
         case K::ckCheckBox:
             control.Handle =
@@ -398,8 +399,16 @@ LRESULT CALLBACK TfrmMain::FormProc(HWND window, UINT message, WPARAM wParam, LP
 LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
-            if (lParam != 0) OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+            if (lParam != 0) {
+                OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+            } else if (HWND button = controls_.Find("btnRecover").Handle;
+                       LOWORD(wParam) == GetDlgCtrlID(button) && IsWindowEnabled(button) && IsWindowVisible(button)) {
+                // Enter, through the dialog keys of the message loop: the default button.
+                btnRecoverOnClick();
+            }
             return 0;
+        case DM_GETDEFID:
+            return MAKELRESULT(GetDlgCtrlID(controls_.Find("btnRecover").Handle), DC_HASDEFID);
         case WM_NOTIFY:
             return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
         case WM_MEASUREITEM:
@@ -463,9 +472,19 @@ void TfrmMain::OnCommand(HWND child, UINT code) {
     if (control->Kind() == K::ckComboBox) {
         // A pick in the open list, or a change by key in the closed box.
         const bool dropped = SendMessageW(control->Handle, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        if (code == CBN_SETFOCUS || code == CBN_DROPDOWN) driveSelection_ = SendMessageW(control->Handle, CB_GETCURSEL, 0, 0);
         if (code != CBN_SELENDOK && !(code == CBN_SELCHANGE && !dropped)) return;
         if (name == "cbb1") cbb1Select();
-        if (name == "cbbRecoverDrive") cbbRecoverDriveSelect();
+        if (name != "cbbRecoverDrive") return;
+        // The last item asks for an image file in a dialog: an arrow key or
+        // the wheel on the closed box never gets there, only a pick in the open list.
+        const LRESULT count = SendMessageW(control->Handle, CB_GETCOUNT, 0, 0);
+        if (!dropped && count > 1 && SendMessageW(control->Handle, CB_GETCURSEL, 0, 0) == count - 1) {
+            SendMessageW(control->Handle, CB_SETCURSEL, static_cast<WPARAM>(driveSelection_), 0);
+            return;
+        }
+        cbbRecoverDriveSelect();
+        driveSelection_ = SendMessageW(control->Handle, CB_GETCURSEL, 0, 0);
         return;
     }
     if (name == "lbl3" && code == STN_CLICKED) {

@@ -93,6 +93,7 @@ private:
     std::wstring tipText_;  // the text a tool tip is showing
     bool closed_ = false;
     int dpi_ = 96;  // of the monitor the window is on
+    LRESULT driveSelection_ = 0;  // the drive list's item before the user's last key or pick
 };
 
 }  // namespace orvella
