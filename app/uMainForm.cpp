@@ -30,6 +30,7 @@
 #include "app/StopSignals.h"
 #include "ui_uMainForm.h"
 #include "window/LanguageSelector.h"
+#include "window/Mnemonics.h"
 
 namespace orvella {
 
@@ -334,6 +335,20 @@ void TfrmMain::FitControlsToTexts(bool rightToLeft) {
     for (const auto& [name, place] : rightToLeft ? MirroredPlaces(fitted) : fitted.Places)
         if (name != "frmMain") findChild<QWidget*>(Q(name))->setGeometry(place.Left, place.Top, place.Width, place.Height);
     ArrangeRadioButtons(ui_->grpSort);
+    MarkMnemonics();
+}
+
+// Alt+letter for the tabs, the buttons and the check boxes of this language.
+void TfrmMain::MarkMnemonics() {
+    const char* const names[] = {"TabSheet1", "TabSheet2", "TabSheet5", "btnRecover", "chkShutdown", "chkCam", "chkApp"};
+    std::vector<std::string> captions;
+    for (const char* name : names) captions.push_back(Control(name).Caption());
+    const std::vector<std::string> marked = WithMnemonics(captions);
+    for (int tab = 0; tab < 3; ++tab) ui_->PageControl1->setTabText(tab, Q(marked[static_cast<size_t>(tab)]));
+    ui_->btnRecover->setText(Q(marked[3]));
+    ui_->chkShutdown->setText(Q(marked[4]));
+    ui_->chkCam->setText(Q(marked[5]));
+    ui_->chkApp->setText(Q(marked[6]));
 }
 
 void TfrmMain::PlaceProgressBarInStatusBar() {

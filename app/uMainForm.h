@@ -63,6 +63,7 @@ private:
     void ConnectEvents();
     void CentreOnScreen();
     bool WouldPickTheImageItem(const QEvent* event) const;
+    void MarkMnemonics();
     void RecordDesignedPlaces();
     TTextNeeds MeasureTextNeeds() const;
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <set>
 
@@ -95,4 +96,14 @@ TEST_F(Keyboard, TheImageItemOpensItsDialogOnlyWhenChosen) {
     drives->setCurrentIndex(picker);
     emit drives->activated(picker);
     EXPECT_EQ(form->ImageDialogs, 1);
+}
+
+TEST_F(Keyboard, TabsAndButtonsCarryAltLetters) {
+    EXPECT_EQ(form->findChild<QPushButton*>("btnRecover")->text(), "&Find my Pictures");
+    EXPECT_EQ(form->Control("btnRecover").Caption(), "Find my Pictures") << "the mark is no part of the caption";
+    // Alt+S shows the Settings tab.
+    auto* tabs = form->findChild<QTabWidget*>("PageControl1");
+    EXPECT_EQ(tabs->tabText(1), "&Settings");
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(tabs->currentIndex(), 1);
 }
