@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "app/StatusTextPanel.h"
+#include "window/Mnemonics.h"
 
 namespace orvella {
 
@@ -79,7 +80,8 @@ std::string TQtControl::Name() const { return object_ ? S(object_->objectName())
 std::string TQtControl::Caption() const {
     QObject* o = object_.data();
     if (auto* label = qobject_cast<QLabel*>(o)) return S(label->text());
-    if (auto* button = qobject_cast<QAbstractButton*>(o)) return S(button->text());
+    // Buttons and tabs may carry an Alt+letter mark, which is no part of the caption.
+    if (auto* button = qobject_cast<QAbstractButton*>(o)) return WithoutMnemonic(S(button->text()));
     if (auto* box = qobject_cast<QGroupBox*>(o)) return S(box->title());
     if (kind_ == TControlKind::ckStatusBar) {
         TStatusTextPanel* panel = TextPanelOf(o);
@@ -88,17 +90,19 @@ std::string TQtControl::Caption() const {
     if (kind_ == TControlKind::ckForm) return S(Widget()->windowTitle());
     if (kind_ == TControlKind::ckTabSheet) {
         QTabWidget* tabs = TabWidgetOf(Widget());
-        return S(tabs->tabText(tabs->indexOf(Widget())));
+        return WithoutMnemonic(S(tabs->tabText(tabs->indexOf(Widget()))));
     }
     return {};
 }
 
 void TQtControl::SetCaption(const std::string& text) {
     QObject* o = object_.data();
+    // A screen reader names the control by its caption, else by its hint.
+    if (QWidget* w = Widget(); w != nullptr && !text.empty()) w->setAccessibleName(Q(text));
     if (auto* label = qobject_cast<QLabel*>(o))
         label->setText(Q(text));
     else if (auto* button = qobject_cast<QAbstractButton*>(o))
-        button->setText(Q(text));
+        button->setText(Q(text).replace("&", "&&"));
     else if (auto* box = qobject_cast<QGroupBox*>(o))
         box->setTitle(Q(text));
     else if (kind_ == TControlKind::ckStatusBar) {
@@ -107,14 +111,18 @@ void TQtControl::SetCaption(const std::string& text) {
         Widget()->setWindowTitle(Q(text));
     else if (kind_ == TControlKind::ckTabSheet) {
         QTabWidget* tabs = TabWidgetOf(Widget());
-        tabs->setTabText(tabs->indexOf(Widget()), Q(text));
+        tabs->setTabText(tabs->indexOf(Widget()), Q(text).replace("&", "&&"));
     }
 }
 
 std::string TQtControl::Hint() const { return Widget() != nullptr ? S(Widget()->toolTip()) : std::string(); }
 
 void TQtControl::SetHint(const std::string& text) {
-    if (QWidget* w = Widget()) w->setToolTip(Q(text));
+    QWidget* w = Widget();
+    if (w == nullptr) return;
+    w->setToolTip(Q(text));
+    w->setAccessibleDescription(Q(text));
+    if (Caption().empty()) w->setAccessibleName(Q(text));
 }
 
 std::vector<std::string> TQtControl::Items() const {

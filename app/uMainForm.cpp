@@ -10,6 +10,9 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include <QAbstractItemView>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -18,6 +21,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QTranslator>
 
@@ -27,6 +31,7 @@
 #include "app/StopSignals.h"
 #include "ui_uMainForm.h"
 #include "window/LanguageSelector.h"
+#include "window/Mnemonics.h"
 
 namespace orvella {
 
@@ -61,7 +66,7 @@ TfrmMain::TfrmMain(std::vector<std::string> imageFiles, QWidget* parent)
     tmrElapsedTimeTicker_->setObjectName("tmrElapsedTimeTicker");
     tmrElapsedTimeTicker_->setInterval(1000);
 
-    ui_->lbl3->setText(Q(MakerAddress()));
+    Control("lbl3").SetCaption(MakerAddress());
     ui_->chkShutdown->raise();  // its text stays readable over the progress panel
     ConnectEvents();
     CentreOnScreen();
@@ -117,6 +122,46 @@ void TfrmMain::ConnectEvents() {
     ui_->btn2->setVisible(true);
 #endif
     connect(ui_->btn2, &QPushButton::clicked, this, [this] { btn2Click(); });
+    // Tab runs through the page's controls, then the language list, then the tabs.
+    QWidget* order[] = {ui_->cbbRecoverDrive, ui_->btnRecover, ui_->chkShutdown, ui_->chkCam, ui_->chkApp,
+                        ui_->cbb1, ui_->PageControl1->findChild<QTabBar*>()};
+    for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    // Enter starts the search wherever the focus is not on another button.
+    ui_->btnRecover->setDefault(true);
+    ui_->cbbRecoverDrive->installEventFilter(this);
+}
+
+// The drive list's last item asks for an image file in a dialog: only a
+// deliberate pick (a click or Enter in the open list) may get there, never a
+// turn of the wheel or an arrow key on the closed box on the way to another drive.
+bool TfrmMain::WouldPickTheImageItem(const QEvent* event) const {
+    const QComboBox* drives = ui_->cbbRecoverDrive;
+    if (drives->view()->isVisible() || drives->count() < 2) return false;
+    const int last = drives->count() - 1;
+    if (event->type() == QEvent::Wheel)
+        return static_cast<const QWheelEvent*>(event)->angleDelta().y() < 0 && drives->currentIndex() >= last - 1;
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->modifiers() & Qt::AltModifier) return false;  // Alt+Down opens the list
+    switch (key->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            return drives->currentIndex() >= last - 1;
+        case Qt::Key_End:
+        case Qt::Key_PageDown:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && ui_->btnRecover->isVisible() && ui_->btnRecover->isEnabled()) {
+        ui_->btnRecover->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TfrmMain::CentreOnScreen() {
@@ -125,6 +170,7 @@ void TfrmMain::CentreOnScreen() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->cbbRecoverDrive && WouldPickTheImageItem(event)) return true;
     if (watched == ui_->cbb1 && event->type() == QEvent::Paint) {
         PaintClosedSelector(*ui_->cbb1, [this](QPainter& painter, int index, const QRect& rect) {
             cbb1DrawItem(painter, index, rect);
@@ -330,6 +376,20 @@ void TfrmMain::FitControlsToTexts(bool rightToLeft) {
     for (const auto& [name, place] : rightToLeft ? MirroredPlaces(fitted) : fitted.Places)
         if (name != "frmMain") findChild<QWidget*>(Q(name))->setGeometry(place.Left, place.Top, place.Width, place.Height);
     ArrangeRadioButtons(ui_->grpSort);
+    MarkMnemonics();
+}
+
+// Alt+letter for the tabs, the buttons and the check boxes of this language.
+void TfrmMain::MarkMnemonics() {
+    const char* const names[] = {"TabSheet1", "TabSheet2", "TabSheet5", "btnRecover", "chkShutdown", "chkCam", "chkApp"};
+    std::vector<std::string> captions;
+    for (const char* name : names) captions.push_back(Control(name).Caption());
+    const std::vector<std::string> marked = WithMnemonics(captions);
+    for (int tab = 0; tab < 3; ++tab) ui_->PageControl1->setTabText(tab, Q(marked[static_cast<size_t>(tab)]));
+    ui_->btnRecover->setText(Q(marked[3]));
+    ui_->chkShutdown->setText(Q(marked[4]));
+    ui_->chkCam->setText(Q(marked[5]));
+    ui_->chkApp->setText(Q(marked[6]));
 }
 
 void TfrmMain::PlaceProgressBarInStatusBar() {

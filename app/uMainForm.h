@@ -56,6 +56,7 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void SetDesignedFonts();
@@ -64,6 +65,8 @@ private:
     void BuildLanguageSelector();
     void ConnectEvents();
     void CentreOnScreen();
+    bool WouldPickTheImageItem(const QEvent* event) const;
+    void MarkMnemonics();
     void RecordDesignedPlaces();
     TTextNeeds MeasureTextNeeds() const;
 

@@ -59,9 +59,11 @@ public:
 
     ~TWin32Control() override;
 
+    // Lays a radio group's items out again inside its frame, after it moved or grew.
+    void ArrangeRadioButtons();
+
 private:
     bool IsDriveCombo() const { return Handle != nullptr && name_ == "cbbRecoverDrive"; }
-    void ArrangeRadioButtons();
 
     std::string name_;
     TControlKind kind_;

@@ -114,6 +114,22 @@ COLORREF PageColor() {
     return isThemed != nullptr && isThemed() ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE);
 }
 
+// The dots per inch of the monitor the window is on: asked of the window
+// where the system knows it per monitor, else of the screen.
+int WindowDpi(HWND window) {
+    using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+    const auto getDpi = reinterpret_cast<TGetDpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpi != nullptr)
+        if (const UINT dpi = getDpi(window)) return static_cast<int>(dpi);
+    HDC dc = GetDC(window);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(window, dc);
+    return dpi > 0 ? dpi : 96;
+}
+
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+
 }  // namespace
 
 TfrmMain::TfrmMain(std::vector<std::string> imageFiles) : TMainWindow(std::move(imageFiles)) {
@@ -139,13 +155,14 @@ IControl& TfrmMain::Control(const std::string& name) { return controls_.Find(nam
 void TfrmMain::CreateFormWindow() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     RegisterWindowClasses(instance, FormProc);
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    const DWORD style = kFormStyle;
     RECT frame{0, 0, kFormWidth, kFormHeight};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     handle_ = CreateWindowExW(0, kFormClass, L"Orvella", style, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
                               frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
     SetWindowLongPtrW(handle_, 0, reinterpret_cast<LONG_PTR>(this));
     controls_.Form = handle_;
+    dpi_ = WindowDpi(handle_);
 
     TWin32Control& form = controls_.Add("frmMain", K::ckForm);
     form.Handle = handle_;
@@ -239,7 +256,8 @@ void TfrmMain::CreateControl(const TDesignedControl& design) {
             }
             break;
         case K::ckButton:
-            control.Handle = make(0, WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP, design.Height);
+            control.Handle = make(0, WC_BUTTONW, (control.Name() == "btnRecover" ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP,
+                                  design.Height);
             break;
         case K::ckCheckBox:
             control.Handle =
@@ -299,11 +317,11 @@ void TfrmMain::AddTooltips() {
 void TfrmMain::RebuildFonts() {
     for (HFONT font : {formFont_, selectorFont_, titleFont_, taglineFont_, productFont_})
         if (font != nullptr) DeleteObject(font);
-    formFont_ = MakeFont(faceName_, formPixels_);
-    selectorFont_ = MakeFont(faceName_, selectorPixels_);
-    titleFont_ = MakeFont(faceName_, 20, true);
-    taglineFont_ = MakeFont(faceName_, 11);
-    productFont_ = MakeFont(faceName_, 15);
+    formFont_ = MakeFont(faceName_, Scaled(formPixels_));
+    selectorFont_ = MakeFont(faceName_, Scaled(selectorPixels_));
+    titleFont_ = MakeFont(faceName_, Scaled(20), true);
+    taglineFont_ = MakeFont(faceName_, Scaled(11));
+    productFont_ = MakeFont(faceName_, Scaled(15));
     controls_.FormFont = formFont_;
     const std::map<std::string, HFONT> own = {
         {"Label1", titleFont_}, {"Label13", taglineFont_}, {"Label2", productFont_}, {"cbb1", selectorFont_}};
@@ -338,14 +356,17 @@ void TfrmMain::LayoutPages() {
 // The status bar keeps its designed height whatever the font.
 void TfrmMain::FitStatusBar() {
     HWND bar = controls_.Find("sbMain").Handle;
-    int minimum = kStatusBarHeight - 4;
+    const int wanted = Scaled(kStatusBarHeight);
+    int minimum = wanted - 4;
     for (int attempt = 0; attempt < 3; ++attempt) {
         SendMessageW(bar, SB_SETMINHEIGHT, static_cast<WPARAM>(minimum), 0);
         SendMessageW(bar, WM_SIZE, 0, 0);
         const int height = WindowHeight(bar);
-        if (height == kStatusBarHeight) break;
-        minimum += kStatusBarHeight - height;
+        if (height == wanted) break;
+        minimum += wanted - height;
     }
+    int edges[2] = {Scaled(kStatusProgressPanelWidth), -1};
+    SendMessageW(bar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
 }
 
 void TfrmMain::CentreOnScreen() {
@@ -379,8 +400,16 @@ LRESULT CALLBACK TfrmMain::FormProc(HWND window, UINT message, WPARAM wParam, LP
 LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
-            if (lParam != 0) OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+            if (lParam != 0) {
+                OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+            } else if (HWND button = controls_.Find("btnRecover").Handle;
+                       LOWORD(wParam) == GetDlgCtrlID(button) && IsWindowEnabled(button) && IsWindowVisible(button)) {
+                // Enter, through the dialog keys of the message loop: the default button.
+                btnRecoverOnClick();
+            }
             return 0;
+        case DM_GETDEFID:
+            return MAKELRESULT(GetDlgCtrlID(controls_.Find("btnRecover").Handle), DC_HASDEFID);
         case WM_NOTIFY:
             return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
         case WM_MEASUREITEM:
@@ -410,6 +439,16 @@ LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             SendMessageW(controls_.Find("sbMain").Handle, WM_SIZE, 0, 0);
             break;
+        case WM_DPICHANGED: {
+            // Moved onto a monitor of another density: fonts and places are
+            // made again for it, where the system suggests.
+            dpi_ = HIWORD(wParam);
+            RebuildFonts();
+            readLanguage();
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(handle_, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_CLOSE:
             if (!closed_) {
                 if (!FormCloseQuery()) return 0;  // the user chose to let the scan go on
@@ -439,9 +478,19 @@ void TfrmMain::OnCommand(HWND child, UINT code) {
     if (control->Kind() == K::ckComboBox) {
         // A pick in the open list, or a change by key in the closed box.
         const bool dropped = SendMessageW(control->Handle, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        if (code == CBN_SETFOCUS || code == CBN_DROPDOWN) driveSelection_ = SendMessageW(control->Handle, CB_GETCURSEL, 0, 0);
         if (code != CBN_SELENDOK && !(code == CBN_SELCHANGE && !dropped)) return;
         if (name == "cbb1") cbb1Select();
-        if (name == "cbbRecoverDrive") cbbRecoverDriveSelect();
+        if (name != "cbbRecoverDrive") return;
+        // The last item asks for an image file in a dialog: an arrow key or
+        // the wheel on the closed box never gets there, only a pick in the open list.
+        const LRESULT count = SendMessageW(control->Handle, CB_GETCOUNT, 0, 0);
+        if (!dropped && count > 1 && SendMessageW(control->Handle, CB_GETCURSEL, 0, 0) == count - 1) {
+            SendMessageW(control->Handle, CB_SETCURSEL, static_cast<WPARAM>(driveSelection_), 0);
+            return;
+        }
+        cbbRecoverDriveSelect();
+        driveSelection_ = SendMessageW(control->Handle, CB_GETCURSEL, 0, 0);
         return;
     }
     if (name == "lbl3" && code == STN_CLICKED) {
@@ -486,7 +535,7 @@ void TfrmMain::OnMeasureItem(MEASUREITEMSTRUCT& item) {
     if (item.CtlType != ODT_COMBOBOX) return;
     // The closed box's face, asked for while the box is made, keeps its size.
     if (item.itemID == static_cast<UINT>(-1)) {
-        item.itemHeight = 24;
+        item.itemHeight = static_cast<UINT>(Scaled(24));
         return;
     }
     item.itemHeight = static_cast<UINT>(cbb1MeasureItem(static_cast<int>(item.itemID)));
@@ -717,13 +766,95 @@ void TfrmMain::ApplyTypeface(const std::string& family) {
     RebuildFonts();
 }
 
-// Points at 96 pixels per inch: the window does not scale with the screen.
+// Points at 96 pixels per inch; the fonts are made at the monitor's density.
 void TfrmMain::SetFontPoints(int points) {
     formPixels_ = MulDiv(points, 96, 72);
     RebuildFonts();
 }
 
 int TfrmMain::TextWidth(const std::string& text) { return TextExtent(handle_, formFont_, WideFromUtf8(text)).cx; }
+
+// The system has no words of its own to load here; a right-to-left
+// language mirrors the window's coordinates (FitControlsToTexts places the controls again).
+void TfrmMain::UseToolkitLanguage(const std::string&, bool rightToLeft) { SetRightToLeft(rightToLeft); }
+
+void TfrmMain::SetRightToLeft(bool rightToLeft) {
+    auto apply = [rightToLeft](HWND window) {
+        const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+        const LONG_PTR wanted = rightToLeft ? style | WS_EX_LAYOUTRTL : style & ~static_cast<LONG_PTR>(WS_EX_LAYOUTRTL);
+        if (wanted != style) SetWindowLongPtrW(window, GWL_EXSTYLE, wanted);
+    };
+    apply(handle_);
+    for (TWin32Control* control : controls_.All()) {
+        if (control->Handle != nullptr && control->Handle != handle_) apply(control->Handle);
+        for (HWND button : control->RadioButtons) apply(button);
+    }
+}
+
+// What each control's text needs at 96 dots per inch, measured in the font it is drawn with.
+TTextNeeds TfrmMain::MeasureTextNeeds() {
+    auto width = [this](HFONT font, const std::string& text) {
+        return Unscaled(TextExtent(handle_, font, WideFromUtf8(text)).cx) + 1;
+    };
+    const std::map<std::string, HFONT> own = {{"Label13", taglineFont_}, {"Label2", productFont_}};
+    TTextNeeds needs;
+    for (const char* name : {"Label13", "Label6", "Label3", "Label5", "Label2", "lblVersion", "Label8"}) {
+        const auto found = own.find(name);
+        needs[name] = width(found != own.end() ? found->second : formFont_, controls_.Find(name).Caption()) + 2;
+    }
+    // A check mark and the gap after it, then the text.
+    const int mark = Unscaled(GetSystemMetrics(SM_CXMENUCHECK)) + 8;
+    for (const char* name : {"chkShutdown", "chkCam", "chkApp"}) needs[name] = mark + width(formFont_, controls_.Find(name).Caption());
+    needs["GroupBox1"] = width(formFont_, controls_.Find("GroupBox1").Caption()) + 24;
+    int sort = width(formFont_, controls_.Find("grpSort").Caption()) + 24;
+    for (const std::string& item : controls_.Find("grpSort").Items()) sort = std::max(sort, mark + width(formFont_, item) + 24);
+    needs["grpSort"] = sort;
+    int times = 0;
+    for (const std::string& sample : TimeFieldSamples()) times = std::max(times, width(formFont_, sample));
+    needs["lblElapsedTime"] = times + 4;
+    needs["lblRestoredCount"] = width(formFont_, "99999999 ") + 4;
+    return needs;
+}
+
+// Every control the fit knows is placed anew, at the monitor's density; the
+// window's own coordinates are mirrored by the system for a right-to-left language.
+void TfrmMain::FitControlsToTexts(bool) {
+    TPlaces designed;
+    designed["frmMain"] = {0, 0, kFormWidth, kFormHeight};
+    for (const TDesignedControl& design : DesignedControls())
+        if (FitParents().count(design.Name) != 0) designed[design.Name] = {design.Left, design.Top, design.Width, design.Height};
+    // The start button's width is the rules' own (its text plus 40).
+    RECT button{};
+    GetWindowRect(controls_.Find("btnRecover").Handle, &button);
+    designed["btnRecover"].Width = Unscaled(button.right - button.left);
+    const TFittedForm fitted = FitForm(designed, MeasureTextNeeds());
+
+    RECT frame{0, 0, Scaled(fitted.Width), Scaled(fitted.Height)};
+    AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
+    SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const auto& [name, place] : fitted.Places) {
+        if (name == "frmMain") continue;
+        TWin32Control& control = controls_.Find(name);
+        if (control.Handle == nullptr || control.Kind() == K::ckStatusBar) continue;
+        // Group boxes hold no windows: their items stand in the group's parent.
+        int left = place.Left, top = place.Top;
+        const std::string& parent = FitParents().at(name);
+        if (parent == "GroupBox1") {
+            left += fitted.Places.at(parent).Left;
+            top += fitted.Places.at(parent).Top;
+        }
+        // A combo box's height is that of its open list; the closed box keeps its own.
+        const int height = control.Kind() == K::ckComboBox ? Scaled(place.Height + 400) : Scaled(place.Height);
+        SetWindowPos(control.Handle, nullptr, Scaled(left), Scaled(top), Scaled(place.Width), height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (MaxItemHeight > 0) SetSelectorHeight(MaxItemHeight);
+    controls_.Find("grpSort").ArrangeRadioButtons();
+    LayoutPages();
+    FitStatusBar();
+    InvalidateRect(handle_, nullptr, TRUE);
+}
 
 void TfrmMain::PlaceProgressBarInStatusBar() {
     HWND bar = controls_.Find("pbMainProgress").Handle;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "winapp/Win32Control.h"
+#include "window/FormFit.h"
 #include "window/MainWindow.h"
 
 namespace orvella {
@@ -45,6 +46,8 @@ protected:
     void ApplyTypeface(const std::string& family) override;
     void SetFontPoints(int points) override;
     int TextWidth(const std::string& text) override;
+    void UseToolkitLanguage(const std::string& locale, bool rightToLeft) override;
+    void FitControlsToTexts(bool rightToLeft) override;
     void PlaceProgressBarInStatusBar() override;
     void ShowApplicationIcon() override;
     void FocusHeaderBand() override;
@@ -77,6 +80,11 @@ private:
     void DrawSelectorItem(const DRAWITEMSTRUCT& item);
     void PaintStatusText(const DRAWITEMSTRUCT& item);
     void CentreOnScreen();
+    TTextNeeds MeasureTextNeeds();
+    void SetRightToLeft(bool rightToLeft);
+    // Designed pixels at the monitor's dots per inch, and back.
+    int Scaled(int designed) const { return MulDiv(designed, dpi_, 96); }
+    int Unscaled(int pixels) const { return MulDiv(pixels, 96, dpi_); }
 
     HWND handle_ = nullptr;
     TWin32Controls controls_;
@@ -87,6 +95,8 @@ private:
     HFONT titleFont_ = nullptr, taglineFont_ = nullptr, productFont_ = nullptr;  // Label1, Label13, Label2
     std::wstring tipText_;  // the text a tool tip is showing
     bool closed_ = false;
+    int dpi_ = 96;  // of the monitor the window is on
+    LRESULT driveSelection_ = 0;  // the drive list's item before the user's last key or pick
 };
 
 }  // namespace orvella

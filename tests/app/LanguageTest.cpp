@@ -15,6 +15,7 @@
 #include "TestForm.h"
 #include "i18n/LanguagePack.h"
 #include "i18n/TranslateText.h"
+#include "window/Mnemonics.h"
 #include "support/FileContents.h"
 #include "support/TestFolder.h"
 
@@ -51,7 +52,10 @@ struct LanguageFixture : ::testing::Test {
         form.reset();
     }
     QComboBox* Selector() { return form->findChild<QComboBox*>("cbb1"); }
-    std::string Tab(int index) { return form->findChild<QTabWidget*>("PageControl1")->tabText(index).toStdString(); }
+    // A tab's title as read, without its Alt+letter mark.
+    std::string Tab(int index) {
+        return WithoutMnemonic(form->findChild<QTabWidget*>("PageControl1")->tabText(index).toStdString());
+    }
     static std::string Pack(const char* language, const char* section, const char* key) {
         return OpenLanguagePack(language).ReadString(section, key, "<absent>");
     }
@@ -70,7 +74,9 @@ struct LanguageFixture : ::testing::Test {
         EXPECT_EQ(form->Control("grpSort").Items(), items) << language;
         // The start button fits its translated text.
         auto* button = form->findChild<QPushButton*>("btnRecover");
-        EXPECT_EQ(button->width(), QFontMetrics(form->font()).horizontalAdvance(button->text()) + 40) << language;
+        EXPECT_EQ(button->width(),
+                  QFontMetrics(form->font()).horizontalAdvance(QString::fromStdString(form->Control("btnRecover").Caption())) + 40)
+            << language;
         EXPECT_EQ(Selector()->currentText().toStdString(), Pack(language, "main", "Name"));
     }
     fs::path dir;

@@ -1,0 +1,14 @@
+#include <gtest/gtest.h>
+
+#include "window/Mnemonics.h"
+
+using namespace orvella;
+
+TEST(Mnemonics, EachCaptionTakesItsFirstFreeLetter) {
+    const std::vector<std::string> captions = {"Find my Pictures", "Turn off computer", "Settings", "Far",
+                                               "F", "Tom & Jerry", "中文", "...", "写真"};
+    const std::vector<std::string> marked = {"&Find my Pictures", "&Turn off computer", "&Settings", "F&ar",
+                                             "F", "T&om && Jerry", "&中文", "...", "&写真"};
+    EXPECT_EQ(WithMnemonics(captions), marked);
+    for (size_t i = 0; i < captions.size(); ++i) EXPECT_EQ(WithoutMnemonic(marked[i]), captions[i]) << marked[i];
+}
