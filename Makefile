@@ -39,13 +39,15 @@ check: build package
 # The Debian package, build/orvella_<version>_amd64.deb, from a build of its
 # own: no tests, the online update off (the package manager updates it),
 # hardened as Debian builds its packages, and no build folder named in the
-# binaries.
+# binaries (the translators' caption dump, hidden in this build, would go
+# to the build folder otherwise).
 PKGBUILD ?= build-package
 DEB      := orvella_$(VERSION_NOW)_amd64.deb
-PACKAGE_CXXFLAGS := -O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2 -ffile-prefix-map=$(CURDIR)=.
+PACKAGE_CXXFLAGS := -fstack-protector-strong -D_FORTIFY_SOURCE=2 -ffile-prefix-map=$(CURDIR)=.
 package: setup
 	cmake -S . -B $(PKGBUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DORVELLA_TESTS=OFF -DORVELLA_UPDATE_URL= \
-	      -DCMAKE_CXX_FLAGS="$(PACKAGE_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" $(CMAKE_ARGS)
+	      -DORVELLA_DUMP_FOLDER:STRING=. -DCMAKE_CXX_FLAGS="$(PACKAGE_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" \
+	      $(CMAKE_ARGS)
 	cmake --build $(PKGBUILD) -j $(JOBS)
 	rm -f $(PKGBUILD)/$(DEB)
 	cd $(PKGBUILD) && cpack -G DEB
