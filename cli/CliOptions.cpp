@@ -8,7 +8,6 @@
 #include <charconv>
 #include <string_view>
 
-#include "recovery/DeepScan.h"
 
 namespace orvella {
 
@@ -181,13 +180,7 @@ bool ApplyOption(int option, const std::string& value, TCliOptions& options, TOn
         case 'h': options.ShowHelp = true; return true;
         case opVersion: options.ShowVersion = true; return true;
         case opListDrives: options.ListDrives = true; return true;
-        case opDeep:
-            if (DeepScanAvailable()) {
-                options.Deep = true;
-                return true;
-            }
-            error = "--deep is not available in this build";
-            return false;
+        case opDeep: options.Deep = true; return true;
         case opSectorSize:
             if (ParseSectorSize(value, options.SectorSize)) return true;
             error = "invalid sector size '" + value + "' (a power of two from 512 to 65536)";

@@ -1,8 +1,7 @@
 #pragma once
 // The deep scan: a stage between the carver and the saver that decode-checks
 // every picture, puts pictures stored in pieces back together and keeps
-// cut-off ones apart. It needs the decode check, which not every build has:
-// MakeDeepStage answers null where it is missing.
+// cut-off ones apart.
 
 #include <cstdint>
 #include <functional>
@@ -37,9 +36,6 @@ public:
 };
 
 using TPictureSink = std::function<void(const TFoundPicture&)>;
-
-// Whether this build can scan deeply.
-bool DeepScanAvailable();
 
 // The stage over an open device of volumeSize bytes, which it reads at random
 // offsets on the scan's thread; every picture it passes on goes to sink.

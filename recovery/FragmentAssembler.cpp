@@ -383,8 +383,6 @@ void TFragmentAssembler::Pass(TMemoryStream& bytes, TByteRuns runs, const TDecod
     sink_(TFoundPicture{bytes, std::move(runs), &check, partial});
 }
 
-bool DeepScanAvailable() { return true; }
-
 std::unique_ptr<TDeepStage> MakeDeepStage(IRawDevice& device, uint64_t volumeSize, int64_t maxPictureSize,
                                           TPictureSink sink, const TDeepSettings& settings) {
     TClusterLayouts layouts = FindClusterLayouts(device, volumeSize);

@@ -47,7 +47,7 @@ struct TScanRequest {
     TSortMode SortMode = TSortMode::smNone;
     int64_t MaxPictureSize = 64 * 1048576;  // a longer picture is taken for damaged data
     // Check every picture by decoding it, put pictures stored in pieces back
-    // together and keep cut-off ones apart (slower; see DeepScanAvailable).
+    // together and keep cut-off ones apart (slower).
     bool Deep = false;
     // The kinds of picture looked for (TPictureKinds bits): JPEG alone unless
     // camera RAW or HEIC are asked for too.

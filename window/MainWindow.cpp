@@ -21,7 +21,6 @@
 #include "platform/ProgramFile.h"
 #include "platform/SettingsLocation.h"
 #include "platform/Shell.h"
-#include "recovery/DeepScan.h"
 #include "recovery/OutputFolder.h"
 #include "recovery/RawVolume.h"
 #include "window/ApplyCaptions.h"
@@ -120,7 +119,6 @@ void TMainWindow::RunStartupSteps() {
     LoadOption(Control("grpSort"));
     LoadOption(Control("chkDeep"));
     // A build without the decode check cannot search thoroughly: no box to tick then.
-    if (!DeepScanAvailable()) Control("chkDeep").SetVisible(false);
 }
 
 unsigned TMainWindow::SetPrivilege(const std::string& name, bool enable, bool& wasEnabled) {
@@ -570,7 +568,7 @@ void TMainWindow::StartRecovery(const TDriveEntry& drive, TOutputFolder folder) 
     request.OpenFolderWhenDone = false;
     request.SourceFilter = SourceFilterOf(Control("chkCam").Checked(), Control("chkApp").Checked());
     request.SortMode = ChosenSortMode();
-    request.Deep = DeepScanAvailable() && Control("chkDeep").Checked();
+    request.Deep = Control("chkDeep").Checked();
     worker_.reset();  // the last scan's, ended: its thread is joined
     worker_ = CreateRecoveryThread(std::move(request));
     RecoveryThread = worker_.get();

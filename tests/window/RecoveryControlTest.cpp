@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "recovery/DeepScan.h"
 #include <unistd.h>
 
 #include <atomic>
@@ -128,7 +127,7 @@ TEST_F(RecoveryFixture, TheWorkerGetsTheOptionsAsTheControlsShowThem) {
         // The window turns the computer off itself, after a count the user can cancel.
         EXPECT_FALSE(request.ShutdownWhenDone);
         EXPECT_FALSE(request.OpenFolderWhenDone) << "the end summary offers the folder";
-        EXPECT_EQ(request.Deep, row.deep && DeepScanAvailable()) << "the thorough search only where the build has it";
+        EXPECT_EQ(request.Deep, row.deep);
         EXPECT_EQ(C("btnRecover").caption, "Cancel");
         EXPECT_TRUE(C("btnRecover").enabled);
         EXPECT_TRUE(C("pnl2").visible);

@@ -11,7 +11,6 @@
 #include "FakeForm.h"
 #include "GatedWorker.h"
 #include "i18n/TranslateText.h"
-#include "recovery/DeepScan.h"
 #include "support/FileContents.h"
 #include "support/TestFolder.h"
 #ifndef _WIN32
@@ -325,14 +324,12 @@ TEST_F(SettingsFixture, APortableCopyOnTheCardItScansWritesNothingOntoTheCard) {
 }
 #endif
 
-// The thorough search is kept like the other options, and shown only where
-// the build can do it.
+// The thorough search is kept like the other options.
 TEST_F(SettingsFixture, TheThoroughSearchIsStoredLikeTheOtherOptions) {
     Write("[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\nchkDeep=1\r\n\r\n");
     TFakeForm form(file);
     form.FormCreate();
     EXPECT_TRUE(form.Fake("chkDeep").checked);
-    EXPECT_EQ(form.Fake("chkDeep").visible, DeepScanAvailable());
     form.Fake("chkDeep").checked = false;
     form.OptionClick(form.Control("chkDeep"));
     EXPECT_EQ(Read(), "[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\nchkDeep=0\r\n\r\n");
