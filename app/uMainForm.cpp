@@ -352,7 +352,7 @@ TTextNeeds TfrmMain::MeasureTextNeeds() const {
         const auto* label = findChild<QLabel*>(name);
         needs[name] = advance(label, label->text()) + 2;
     }
-    for (const char* name : {"chkShutdown", "chkCam", "chkApp"}) needs[name] = findChild<QWidget*>(name)->sizeHint().width();
+    for (const char* name : {"chkShutdown", "chkCam", "chkApp", "chkDeep"}) needs[name] = findChild<QWidget*>(name)->sizeHint().width();
     // A group's title sits inside its frame; the radio buttons 12 pixels in from each side.
     needs["GroupBox1"] = advance(ui_->GroupBox1, ui_->GroupBox1->title()) + 24;
     int sort = advance(ui_->grpSort, ui_->grpSort->title()) + 24;
@@ -381,7 +381,8 @@ void TfrmMain::FitControlsToTexts(bool rightToLeft) {
 
 // Alt+letter for the tabs, the buttons and the check boxes of this language.
 void TfrmMain::MarkMnemonics() {
-    const char* const names[] = {"TabSheet1", "TabSheet2", "TabSheet5", "btnRecover", "chkShutdown", "chkCam", "chkApp"};
+    const char* const names[] = {"TabSheet1", "TabSheet2", "TabSheet5", "btnRecover", "chkShutdown", "chkCam", "chkApp",
+                                 "chkDeep"};
     std::vector<std::string> captions;
     for (const char* name : names) captions.push_back(Control(name).Caption());
     const std::vector<std::string> marked = WithMnemonics(captions);
@@ -390,6 +391,7 @@ void TfrmMain::MarkMnemonics() {
     ui_->chkShutdown->setText(Q(marked[4]));
     ui_->chkCam->setText(Q(marked[5]));
     ui_->chkApp->setText(Q(marked[6]));
+    ui_->chkDeep->setText(Q(marked[7]));
 }
 
 void TfrmMain::PlaceProgressBarInStatusBar() {

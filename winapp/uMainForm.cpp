@@ -804,7 +804,7 @@ TTextNeeds TfrmMain::MeasureTextNeeds() {
     }
     // A check mark and the gap after it, then the text.
     const int mark = Unscaled(GetSystemMetrics(SM_CXMENUCHECK)) + 8;
-    for (const char* name : {"chkShutdown", "chkCam", "chkApp"}) needs[name] = mark + width(formFont_, controls_.Find(name).Caption());
+    for (const char* name : {"chkShutdown", "chkCam", "chkApp", "chkDeep"}) needs[name] = mark + width(formFont_, controls_.Find(name).Caption());
     needs["GroupBox1"] = width(formFont_, controls_.Find("GroupBox1").Caption()) + 24;
     int sort = width(formFont_, controls_.Find("grpSort").Caption()) + 24;
     for (const std::string& item : controls_.Find("grpSort").Items()) sort = std::max(sort, mark + width(formFont_, item) + 24);

@@ -609,7 +609,7 @@ void TMainWindow::btnCancelClick() {
 // that the window never shows a drive or options the scan did not use. The
 // power-off choice stays open: it is read only once the scan has ended.
 void TMainWindow::LockScanInputs(bool locked) {
-    for (const char* name : {"cbbRecoverDrive", "chkCam", "chkApp", "grpSort"}) Control(name).SetEnabled(!locked);
+    for (const char* name : {"cbbRecoverDrive", "chkCam", "chkApp", "grpSort", "chkDeep"}) Control(name).SetEnabled(!locked);
 }
 
 void TMainWindow::OnWorkerEnded() {

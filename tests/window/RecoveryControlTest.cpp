@@ -316,7 +316,7 @@ TEST_F(RecoveryFixture, AFolderThatCannotTakeTheScansPicturesIsRefusedBeforeTheS
 // What the scan was started with cannot change under it, and every way a
 // scan ends gives the inputs back.
 TEST_F(RecoveryFixture, TheScansInputsAreLockedUntilItEndsHoweverItEnds) {
-    const std::vector<std::string> inputs = {"cbbRecoverDrive", "chkCam", "chkApp", "grpSort"};
+    const std::vector<std::string> inputs = {"cbbRecoverDrive", "chkCam", "chkApp", "grpSort", "chkDeep"};
     const auto lockedWhile = [&](const char* ending, const std::function<void()>& end) {
         SCOPED_TRACE(ending);
         gate = false;
