@@ -5,6 +5,7 @@
 
 #include "platform/RawDevice.h"
 #include "recovery/JpegCarver.h"
+#include "recovery/SectorRead.h"
 
 namespace orvella {
 
@@ -310,7 +311,7 @@ std::vector<uint8_t> TFragmentAssembler::ReadContinuation(uint64_t at, uint64_t 
         const size_t old = bytes.size();
         bytes.resize(old + want);
         int error = 0;
-        const int64_t got = device_.ReadAt(pos, bytes.data() + old, want, error);
+        const int64_t got = ReadAnywhere(device_, pos, bytes.data() + old, want, sectors_, error);
         if (got <= 0) {
             bytes.resize(old);
             break;
@@ -339,7 +340,7 @@ TFragmentAssembler::TSpan TFragmentAssembler::Probe(uint64_t offset, size_t leng
         const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(kProbeBlock, length), volumeSize_ - offset));
         probe_.resize(want);
         int error = 0;
-        const int64_t got = device_.ReadAt(offset, probe_.data(), want, error);
+        const int64_t got = ReadAnywhere(device_, offset, probe_.data(), want, sectors_, error);
         probe_.resize(got > 0 ? static_cast<size_t>(got) : 0);
         probeBase_ = offset;
     }

@@ -87,6 +87,7 @@ private:
     TUsedRanges used_;
     TMemoryStream built_;            // a picture put together or cut here, on its way out
     std::vector<uint8_t> probe_;     // a block of the volume read for the boundary tests
+    std::vector<uint8_t> sectors_;   // whole sectors around an unaligned read
     uint64_t probeBase_ = 0;
     uint32_t trials_ = 0;            // decodes spent on the picture at hand
 };

@@ -25,7 +25,6 @@ private:
     IRawDevice& device_;
     uint64_t start_;
     uint64_t bound_;
-    uint32_t sector_;
     std::vector<uint8_t> sectors_;
 };
 

@@ -76,6 +76,7 @@ std::vector<TBytes> PicturesIn(const fs::path& folder) {
 TDeepRun Scan(const TBytes& volume, bool deep) {
     const fs::path target = FreshTestFolder("orvella_deep");
     TMemoryDevice device(volume);
+    device.WholeSectorsOnly = true;  // as a raw drive on Windows: the reads at random offsets too
     TRecordingWindow window;
     TScanRequest request = RequestInto(target);
     request.Deep = deep;

@@ -34,6 +34,7 @@ struct TScanResult {
 
 TScanResult Scan(const TBytes& volume, uint8_t kinds) {
     TMemoryDevice device(volume);
+    device.WholeSectorsOnly = true;  // as a raw drive on Windows: the probe's reads ahead too
     DISK_GEOMETRY geometry;
     device.GetGeometry(geometry);
     TScanWindow window;

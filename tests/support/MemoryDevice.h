@@ -27,6 +27,9 @@ public:
     std::function<void()> OnRead;          // called before every read
     std::atomic<int> Reads{0};  // reads ahead come from a thread of their own
     uint64_t ZeroTail = 0;                 // zero bytes that follow Data, never stored
+    // A raw drive on Windows takes whole sectors only: a read that starts
+    // inside a sector, or ends inside one before the volume's end, fails.
+    bool WholeSectorsOnly = false;
 
     uint64_t Size() const { return Data.size() + ZeroTail; }
 
@@ -48,6 +51,10 @@ public:
         if (OnRead) OnRead();
         if (FailEveryReadWith != 0) {
             error = FailEveryReadWith;
+            return -1;
+        }
+        if (WholeSectorsOnly && (offset % SectorBytes != 0 || (length % SectorBytes != 0 && offset + length < Size()))) {
+            error = kErrorNotWholeSectors;
             return -1;
         }
         if (offset >= Size()) return 0;
