@@ -255,6 +255,9 @@ TEST(DeepScan, UsedRangesMergeAndAnswer) {
 // written into the holes, so that they lie in two and three pieces on its
 // 2 KiB clusters, whose grid comes from the boot sector.
 TEST(DeepScan, PicturesWrittenIntoHolesOfAFatCardComeBack) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the card is made with Linux's mkfs.fat and mtools";
+#endif
     for (const char* tool : {"/usr/sbin/mkfs.fat", "/usr/bin/mcopy", "/usr/bin/mdel"})
         if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing";
     const fs::path folder = FreshTestFolder("orvella_deep_fat");
