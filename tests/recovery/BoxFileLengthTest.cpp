@@ -104,6 +104,9 @@ TEST(BoxFileLength, BrokenStructuresEndTheCandidate) {
 
 // Pictures encoded by libheif's encoder from a camera JPEG.
 TEST(BoxFileLength, FindsTheLengthOfPicturesEncodedByLibheif) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the pictures are encoded with Linux's heif-enc";
+#endif
     const auto folder = FreshTestFolder("box_file_length");
     const std::string source = std::string(ORVELLA_TEST_DATA) + "/exif/BlueSquare.jpg";
     for (const char* kind : {"heic", "avif"}) {

@@ -151,7 +151,8 @@ TEST_F(WinFormFixture, TheControlTreeHasTheDesignedNames) {
         {"pnl3", "pnl2"},             {"lblRestoredCount", "pnl3"}, {"lblElapsedTime", "pnl3"},
         {"lblStatus", "pnl3"},        {"btn2", "TabSheet1"},       {"TabSheet2", "PageControl1"},
         {"GroupBox1", "TabSheet2"},   {"chkCam", "GroupBox1"},     {"chkApp", "GroupBox1"},
-        {"grpSort", "TabSheet2"},     {"TabSheet5", "PageControl1"}, {"Label2", "TabSheet5"},
+        {"grpSort", "TabSheet2"},     {"chkDeep", "TabSheet2"},    {"TabSheet5", "PageControl1"},
+        {"Label2", "TabSheet5"},
         {"lblVersion", "TabSheet5"},  {"Label8", "TabSheet5"},     {"lbl3", "TabSheet5"},
         {"sbMain", "frmMain"},        {"pbMainProgress", "frmMain"},
     };
