@@ -8,6 +8,21 @@
 
 namespace orvella {
 
+TFolderHandle OpenFolderOffSource(const std::string& resolvedPath, const std::string& source,
+                                  const TRoadJudge& judge, std::string& road) {
+    bool onSource = false;
+    TFolderHandle opened = OpenJudgedFolder(
+        resolvedPath,
+        [&](const std::string& existing) {
+            road = judge ? judge(existing) : RoadOntoSourceDrive(existing, source);
+            return !road.empty();
+        },
+        onSource);
+    if (onSource) return TFolderHandle();
+    road.clear();
+    return opened;
+}
+
 TFolderVerdict PrepareOutputFolder(const std::string& folder, const std::string& source, TSortMode sortMode,
                                    TOutputFolder& prepared, std::string& problem, const TRoadJudge& judge) {
     const auto resolved = ResolveFolderPath(folder, problem);
@@ -16,18 +31,9 @@ TFolderVerdict PrepareOutputFolder(const std::string& folder, const std::string&
     problem = TPictureSaver::PathLengthProblem(*resolved, sortMode);
     if (!problem.empty()) return TFolderVerdict::fvUnusable;
     try {
-        // Judged and opened on the same resolved path, and checked to be the
-        // same folder, so what was judged is what gets written.
-        bool onSource = false;
         std::string road;
-        TFolderHandle opened = OpenJudgedFolder(
-            *resolved,
-            [&](const std::string& existing) {
-                road = judge ? judge(existing) : RoadOntoSourceDrive(existing, source);
-                return !road.empty();
-            },
-            onSource);
-        if (onSource) {
+        TFolderHandle opened = OpenFolderOffSource(*resolved, source, judge, road);
+        if (!opened.Valid()) {
             problem = road;
             return TFolderVerdict::fvOnSource;
         }

@@ -29,6 +29,14 @@ struct TOutputFolder {
 // when it cannot (RoadOntoSourceDrive, unless a caller knows better).
 using TRoadJudge = std::function<std::string(const std::string& existingFolder)>;
 
+// The folder at resolvedPath, made with its parents and opened, judged on
+// the way: when writes into it could reach the source, road names how and
+// the answer is not open. Judged and opened on the same path, and checked to
+// be the same folder, so what was judged is what gets written. Raises
+// EOSError when it cannot be made or opened.
+TFolderHandle OpenFolderOffSource(const std::string& resolvedPath, const std::string& source,
+                                  const TRoadJudge& judge, std::string& road);
+
 // On fvReady, prepared holds the folder the pictures go to; otherwise
 // problem holds the reason (for fvOnSource, the road onto the source).
 TFolderVerdict PrepareOutputFolder(const std::string& folder, const std::string& source, TSortMode sortMode,

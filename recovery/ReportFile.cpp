@@ -40,16 +40,9 @@ TFolderVerdict PrepareReportFile(const std::string& path, const std::string& sou
     const auto resolved = ResolveFolderPath(folder, problem);
     if (!resolved) return TFolderVerdict::fvUnusable;
     try {
-        bool onSource = false;
         std::string road;
-        const TFolderHandle opened = OpenJudgedFolder(
-            *resolved,
-            [&](const std::string& existing) {
-                road = judge ? judge(existing) : RoadOntoSourceDrive(existing, source);
-                return !road.empty();
-            },
-            onSource);
-        if (onSource) {
+        const TFolderHandle opened = OpenFolderOffSource(*resolved, source, judge, road);
+        if (!opened.Valid()) {
             problem = road;
             return TFolderVerdict::fvOnSource;
         }
