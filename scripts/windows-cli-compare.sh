@@ -77,7 +77,8 @@ for image in "$@"; do
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w
     ln -sfn "$image" "$letter_link"
-    for options in "" "--only=camera" "--only=software" "--sort=day" "--sort=year --only=camera"; do
+    for options in "" "--only=camera" "--only=software" "--sort=day" "--sort=year --only=camera" "--deep" \
+                   "--deep --sort=month" "--kinds=jpeg,raw,heic"; do
         # shellcheck disable=SC2086
         compare_run "$name by path" "$image" "$(windows_path "$image")" $options
         # shellcheck disable=SC2086
