@@ -108,6 +108,11 @@ std::string ScanSummaryText(const TScanOutcome& outcome, long long secondsTaken,
     };
     line("Pictures restored", std::to_string(outcome.PicturesSaved));
     line("Pictures passed over by the filters", std::to_string(outcome.PicturesPassedOver));
+    // Only the thorough search puts pictures together or keeps partial ones.
+    if (outcome.PicturesJoined != 0 || outcome.PicturesPartial != 0) {
+        line("Pictures put together from pieces", std::to_string(outcome.PicturesJoined));
+        line("Partial pictures", std::to_string(outcome.PicturesPartial));
+    }
     line("Unreadable sectors", std::to_string(outcome.UnreadableSectors));
     if (secondsTaken < 0) secondsTaken = 0;
     line("Time taken", FillPlaceholders(TranslateText("%d h %d m %d s"),

@@ -136,3 +136,26 @@ TEST(ScanWording, ARefusedOutputFolderIsToldTheSameWayByBothFrontEnds) {
     EXPECT_EQ(FolderRefusalText(TFolderVerdict::fvUnusable, "/proc/x", "Permission denied", "\r\n"),
               "The output folder \"/proc/x\" cannot be used: Permission denied");
 }
+
+// The end summary names what the thorough search put together and kept
+// apart, and says nothing of it after a scan that had neither.
+TEST(ScanWording, TheSummaryCountsPicturesPutTogetherAndPartialOnesWhereThereAreAny) {
+    TScanOutcome outcome;
+    outcome.PicturesSaved = 7;
+    const std::string plain = ScanSummaryText(outcome, 65, "/media/out", "\n");
+    EXPECT_EQ(plain.find("pieces"), std::string::npos);
+    EXPECT_EQ(plain.find("Partial"), std::string::npos);
+
+    outcome.PicturesJoined = 3;
+    outcome.PicturesPartial = 2;
+    InGerman german;
+    EXPECT_EQ(ScanSummaryText(outcome, 65, "/media/out", "\n"),
+              "Wiederherstellung abgeschlossen\n"
+              "Wiederhergestellte Bilder: 7\n"
+              "Von den Filtern aussortierte Bilder: 0\n"
+              "Aus Teilen zusammengesetzte Bilder: 3\n"
+              "Unvollständige Bilder: 2\n"
+              "Nicht lesbare Sektoren: 0\n"
+              "Benötigte Zeit: 0 h 1 min 5 s\n"
+              "Gespeichert in: /media/out");
+}
