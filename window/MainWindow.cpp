@@ -295,9 +295,13 @@ TApFileVersionInformation TMainWindow::ReadOwnVersion() const { return ReadVersi
 // ---------------------------------------------------------------- drive list
 
 void TMainWindow::StartupThreadStart() {
-    // The hand-over runs on the main thread; a window closed meanwhile takes nothing.
-    auto* worker = new TStartupThread(true, [this, token = std::weak_ptr<int>(lifeToken_)](
+    // The hand-over runs on the main thread; a window closed meanwhile takes
+    // nothing. Counted like every listing, so that whoever ends the main
+    // thread can wait for it first.
+    ++*listingsUnder_;
+    auto* worker = new TStartupThread(true, [this, under = listingsUnder_, token = std::weak_ptr<int>(lifeToken_)](
                                                 const std::vector<TDriveEntry>& drives) {
+        --*under;
         if (token.expired()) return;
         RecreateDriveList(drives);
         FocusHeaderBand();
