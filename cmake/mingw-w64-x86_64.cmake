@@ -16,5 +16,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# Test discovery and the tests themselves run the .exe files through wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Test discovery and the tests themselves run the .exe files through wine,
+# through a wrapper that tells wine's own start-up failures from the tests'.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
