@@ -86,6 +86,16 @@ void TExifData::LoadFromTiffFile(TMemoryStream& file) {
     LoadExifBlock(file);
 }
 
+void TExifData::LoadFromTiffPair(TMemoryStream& primary, TMemoryStream& exif) {
+    LoadFromTiffFile(primary);
+    if (exif.Size() == 0) return;
+    exif.SetPosition(0);
+    std::shared_ptr<TTiffParser> parser = TTiffParser::Create(exif);
+    TTagBuilder tags(*parser, TTagBuilder::BudgetFor(exif.Size() - parser->BasePosition()), loadStats_);
+    TTiffParserEnumerator chain = parser->GetEnumerator();
+    if (chain.MoveNext()) Sections(skExif).Load(*chain.Current(), tags);
+}
+
 void TExifData::LoadExifBlock(TMemoryStream& payload) {
     if (StartsWithExifSignature(payload)) payload.SetPosition(6);
     std::shared_ptr<TTiffParser> parser = TTiffParser::Create(payload);

@@ -48,6 +48,11 @@ public:
     // thumbnail's, and the Exif, GPS and interoperability directories. Raises
     // EInvalidTiffData without a TIFF header, like a damaged EXIF block.
     void LoadFromTiffFile(TMemoryStream& file);
+    // Loads the metadata of a file that keeps its primary directory and its
+    // Exif directory as two TIFF structures of their own (a CR3 file): the
+    // first directory of each. An empty exif stream loads the primary alone.
+    // Raises as LoadFromTiffFile does; what was read before stays.
+    void LoadFromTiffPair(TMemoryStream& primary, TMemoryStream& exif);
 
     // Empties the sections and drops the thumbnail; with clearXMP, also
     // forgets the XMP segment.

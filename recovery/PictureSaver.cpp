@@ -9,6 +9,7 @@
 #include "platform/FileRecipient.h"
 #include "platform/FolderPath.h"
 #include "recovery/ScanOutcome.h"
+#include "recovery/kinds/Cr3Metadata.h"
 #include "recovery/kinds/HeifExif.h"
 
 namespace orvella {
@@ -140,9 +141,8 @@ void TPictureSaver::HandlePicture(const TFoundPicture& found) {
 // The metadata of a file of another kind, where the reader knows where it
 // is: a RAW file built on TIFF is read as one EXIF block, a RAF file through
 // the JPEG preview its header names, a HEIC or AVIF file through its Exif
-// item. A CR3 is kept without (a filter passes it over, and it goes to the
-// unknown date). As with a JPEG, what
-// was read before damage still counts.
+// item, a CR3 through the two TIFF structures in its Canon box. As with a
+// JPEG, what was read before damage still counts.
 void TPictureSaver::LoadFileMetadata(TMemoryStream& file, TPictureKind kind) {
     try {
         switch (kind) {
@@ -175,6 +175,16 @@ void TPictureSaver::LoadFileMetadata(TMemoryStream& file, TPictureKind kind) {
                 if (view.U32BE(0x54, preview) && view.Holds(preview, 2)) {
                     file.SetPosition(preview);
                     exif_.LoadFromStream(file);
+                }
+                break;
+            }
+            case TPictureKind::Cr3: {
+                TCr3Metadata found;
+                if (FindCr3Metadata(TByteView(file.Memory(), static_cast<size_t>(file.Size())), found)) {
+                    TMemoryStream primary, exif;
+                    primary.WriteBuffer(file.Memory() + found.PrimaryStart, found.PrimarySize);
+                    exif.WriteBuffer(file.Memory() + found.ExifStart, found.ExifSize);
+                    exif_.LoadFromTiffPair(primary, exif);
                 }
                 break;
             }

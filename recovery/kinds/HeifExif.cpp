@@ -4,49 +4,11 @@
 #include <cstring>
 
 #include "base/SafeOffset.h"
+#include "recovery/kinds/IsoBoxes.h"
 
 namespace orvella {
 
 namespace {
-
-// A box inside [from, to): its type, and where its payload lies.
-struct TBox {
-    char type[4] = {};
-    size_t payload = 0;
-    size_t end = 0;
-};
-
-bool ReadBox(const TByteView& file, size_t at, size_t to, TBox& box) {
-    uint32_t size32 = 0;
-    if (!file.U32BE(at, size32) || !file.Holds(at + 4, 4)) return false;
-    std::memcpy(box.type, file.Data() + at + 4, 4);
-    uint64_t size = size32;
-    box.payload = at + 8;
-    if (size32 == 1) {
-        if (!file.U64BE(at + 8, size)) return false;
-        box.payload = at + 16;
-    } else if (size32 == 0) {
-        size = to - at;
-    }
-    if (size < box.payload - at || !RangeInside(static_cast<int64_t>(at), static_cast<int64_t>(size), static_cast<int64_t>(to)))
-        return false;
-    box.end = at + static_cast<size_t>(size);
-    return true;
-}
-
-// The first box of the type among the boxes in [from, to).
-bool FindBox(const TByteView& file, size_t from, size_t to, const char* type, TBox& found) {
-    for (size_t at = from; at < to;) {
-        TBox box;
-        if (!ReadBox(file, at, to, box)) return false;
-        if (std::memcmp(box.type, type, 4) == 0) {
-            found = box;
-            return true;
-        }
-        at = box.end;
-    }
-    return false;
-}
 
 // An unsigned number of 0, 4 or 8 bytes, as iloc sizes its fields.
 bool ReadSized(const TByteView& file, size_t& at, unsigned bytes, uint64_t& value) {
@@ -63,16 +25,16 @@ bool ReadSized(const TByteView& file, size_t& at, unsigned bytes, uint64_t& valu
 }
 
 // The item id of type "Exif" in iinf.
-bool FindExifItem(const TByteView& file, const TBox& iinf, uint32_t& item) {
+bool FindExifItem(const TByteView& file, const TIsoBox& iinf, uint32_t& item) {
     uint8_t version = 0;
-    if (!file.U8(iinf.payload, version)) return false;
-    size_t at = iinf.payload + 4 + (version == 0 ? 2 : 4);
-    for (int entries = 0; at < iinf.end && entries < 65536; ++entries) {
-        TBox infe;
-        if (!ReadBox(file, at, iinf.end, infe)) return false;
+    if (!file.U8(iinf.Payload, version)) return false;
+    size_t at = iinf.Payload + 4 + (version == 0 ? 2 : 4);
+    for (int entries = 0; at < iinf.End && entries < 65536; ++entries) {
+        TIsoBox infe;
+        if (!ReadIsoBox(file, at, iinf.End, infe)) return false;
         uint8_t v = 0;
-        if (std::memcmp(infe.type, "infe", 4) == 0 && file.U8(infe.payload, v) && v >= 2) {
-            size_t p = infe.payload + 4;
+        if (infe.Is("infe") && file.U8(infe.Payload, v) && v >= 2) {
+            size_t p = infe.Payload + 4;
             uint32_t id = 0;
             uint16_t id16 = 0;
             if (v == 2 ? file.U16BE(p, id16) : file.U32BE(p, id)) {
@@ -84,15 +46,15 @@ bool FindExifItem(const TByteView& file, const TBox& iinf, uint32_t& item) {
                 }
             }
         }
-        at = infe.end;
+        at = infe.End;
     }
     return false;
 }
 
 // The file range of the item through iloc: one extent, stored in the file.
-bool LocateItem(const TByteView& file, const TBox& iloc, uint32_t item, size_t& start, size_t& size) {
+bool LocateItem(const TByteView& file, const TIsoBox& iloc, uint32_t item, size_t& start, size_t& size) {
     uint8_t version = 0, sizes = 0, sizes2 = 0;
-    size_t at = iloc.payload;
+    size_t at = iloc.Payload;
     if (!file.U8(at, version) || version > 2 || !file.U8(at + 4, sizes) || !file.U8(at + 5, sizes2)) return false;
     const unsigned offsetSize = sizes >> 4, lengthSize = sizes & 15, baseSize = sizes2 >> 4,
                    indexSize = version == 0 ? 0 : sizes2 & 15;
@@ -102,7 +64,7 @@ bool LocateItem(const TByteView& file, const TBox& iloc, uint32_t item, size_t& 
     if (version < 2 ? !file.U16BE(at, count16) : !file.U32BE(at, count)) return false;
     if (version < 2) count = count16;
     at += version < 2 ? 2 : 4;
-    for (uint32_t i = 0; i < count && at < iloc.end; ++i) {
+    for (uint32_t i = 0; i < count && at < iloc.End; ++i) {
         uint32_t id = 0;
         uint16_t id16 = 0;
         if (version < 2 ? !file.U16BE(at, id16) : !file.U32BE(at, id)) return false;
@@ -139,13 +101,13 @@ bool LocateItem(const TByteView& file, const TBox& iloc, uint32_t item, size_t& 
 }  // namespace
 
 bool FindHeifExifBlock(const TByteView& file, size_t& tiffStart, size_t& tiffSize) {
-    TBox meta, iinf, iloc;
-    if (!FindBox(file, 0, file.Size(), "meta", meta)) return false;
-    const size_t children = meta.payload + 4;  // meta is a full box
+    TIsoBox meta, iinf, iloc;
+    if (!FindIsoBox(file, 0, file.Size(), "meta", meta)) return false;
+    const size_t children = meta.Payload + 4;  // meta is a full box
     uint32_t item = 0;
     size_t start = 0, size = 0;
-    if (!FindBox(file, children, meta.end, "iinf", iinf) || !FindExifItem(file, iinf, item) ||
-        !FindBox(file, children, meta.end, "iloc", iloc) || !LocateItem(file, iloc, item, start, size))
+    if (!FindIsoBox(file, children, meta.End, "iinf", iinf) || !FindExifItem(file, iinf, item) ||
+        !FindIsoBox(file, children, meta.End, "iloc", iloc) || !LocateItem(file, iloc, item, start, size))
         return false;
     // The item's data: the TIFF header's offset past these four bytes, then the bytes.
     uint32_t headerOffset = 0;

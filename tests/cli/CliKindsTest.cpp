@@ -93,7 +93,7 @@ TEST_F(CliRun, OnlyAndSortTakeTheRawFilesMetadata) {
         card.Add(MakeCameraRaw(kind, rng, shot).Bytes, PictureKindExtension(kind), rng);
     card.Add(MakeCameraRaw(TPictureKind::Dng, rng, {"", "Raw Developer 2", ""}).Bytes, "dng", rng);
     card.Add(MakeRaf(rng, MakeExifJpeg({"FUJIFILM", "", "2022:03:04 05:06:07"}, rng)), "raf", rng);
-    card.Add(MakeCr3(rng), "cr3", rng);
+    card.Add(MakeCr3(rng, shot), "cr3", rng);
     card.Add(Encoded(dir, "heic", "Canon_40D.jpg"), "heic", rng);
     card.Add(Encoded(dir, "avif", "PaintTool_sample.jpg"), "avif", rng);
     const std::string image = WriteImage("sorted.img", card.bytes);
@@ -102,7 +102,7 @@ TEST_F(CliRun, OnlyAndSortTakeTheRawFilesMetadata) {
     const TProgramResult r = RunProgram({kCli, "--kinds=jpeg,raw,heic", "--only=camera", "--sort=month", image, out.string()});
     EXPECT_EQ(r.ExitStatus, 0) << r.Stderr;
     // RW2 keeps its date in the JPEG it embeds: the file is a camera's, its date unknown.
-    // The CR3's metadata is not read yet: a filter passes it over. The HEIC's comes from its Exif item.
+    // The CR3's comes from the TIFF structures in Canon's box, the HEIC's from its Exif item.
     const TFolderDigest expected = {
         {"2014-05/1.jpg", BytesDigest(card.expected[0].second)},
         {"2021-07/2.nef", BytesDigest(card.expected[1].second)},
@@ -110,10 +110,11 @@ TEST_F(CliRun, OnlyAndSortTakeTheRawFilesMetadata) {
         {"Unknown Date/4.rw2", BytesDigest(card.expected[3].second)},
         {"Unknown Date/5.dng", BytesDigest(card.expected[4].second)},
         {"2022-03/6.raf", BytesDigest(card.expected[5].second)},
-        {"2008-05/7.heic", BytesDigest(card.expected[7].second)},
+        {"2021-07/7.cr3", BytesDigest(card.expected[6].second)},
+        {"2008-05/8.heic", BytesDigest(card.expected[7].second)},
     };
     EXPECT_EQ(DigestFolder(out), expected);
-    EXPECT_NE(r.Stdout.find("Pictures passed over by the filters: 2\n"), std::string::npos) << r.Stdout;
+    EXPECT_NE(r.Stdout.find("Pictures passed over by the filters: 1\n"), std::string::npos) << r.Stdout;
 
     // Software: the DNG's, and GIMP's in the EXIF blocks the HEIC and AVIF took from their JPEGs.
     const TProgramResult software =

@@ -26,12 +26,11 @@ inline TBytes Ftyp(const std::string& major, const std::string& compatible) {
     return Box("ftyp", Concat({TextBytes(major), Be32(0), TextBytes(compatible)}));
 }
 
-// A CR3 as far as its top level goes: ftyp, moov, the XMP and preview uuid
-// boxes, and the raw data in an mdat of the 64-bit form.
-inline TBytes MakeCr3(std::mt19937_64& rng, size_t rawBytes = 20000) {
-    return Concat({Ftyp("crx ", "crx isom"), Box("moov", QuietBytes(900, rng)), Box("uuid", QuietBytes(400, rng)),
-                   Box("uuid", QuietBytes(3000, rng)), LargeBox("mdat", QuietBytes(rawBytes, rng))});
-}
+// A CR3: ftyp; moov holding Canon's uuid box with CMT1 (IFD0: Make, and
+// Software when given) and CMT2 (the EXIF directory: DateTimeOriginal when
+// given); the XMP and preview uuid boxes; the raw data in an mdat of the
+// 64-bit form. The Make is Canon unless facts name one.
+TBytes MakeCr3(std::mt19937_64& rng, const TExifFacts& facts = {}, size_t rawBytes = 20000);
 
 // A RAF: the signature, version, camera id and name, then the directory of
 // JPEG preview, CFA header and CFA data (start and length each, big-endian).
