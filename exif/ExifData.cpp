@@ -75,7 +75,7 @@ bool TExifData::LoadFromStream(TStream& stream) {
     return true;
 }
 
-void TExifData::LoadFromTiffFile(TMemoryStream& file) {
+void TExifData::LoadFromTiffFile(TMemoryStream& file, uint16_t magic) {
     xmpFound_ = false;
     xmpSegmentOffset_ = 0;
     xmpSegmentSize_ = 0;
@@ -83,7 +83,7 @@ void TExifData::LoadFromTiffFile(TMemoryStream& file) {
     Clear(true);
     file.SetPosition(0);
     exifFound_ = true;
-    LoadExifBlock(file);
+    LoadExifBlock(file, magic);
 }
 
 void TExifData::LoadFromTiffPair(TMemoryStream& primary, TMemoryStream& exif) {
@@ -96,9 +96,9 @@ void TExifData::LoadFromTiffPair(TMemoryStream& primary, TMemoryStream& exif) {
     if (chain.MoveNext()) Sections(skExif).Load(*chain.Current(), tags);
 }
 
-void TExifData::LoadExifBlock(TMemoryStream& payload) {
+void TExifData::LoadExifBlock(TMemoryStream& payload, uint16_t magic) {
     if (StartsWithExifSignature(payload)) payload.SetPosition(6);
-    std::shared_ptr<TTiffParser> parser = TTiffParser::Create(payload);
+    std::shared_ptr<TTiffParser> parser = TTiffParser::Create(payload, magic);
     tiffHeaderPosition_ = parser->BasePosition();
     exifByteOrder_ = parser->ByteOrder();
 

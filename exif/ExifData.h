@@ -15,6 +15,7 @@
 #include "exif/JPEGSegment.h"
 #include "exif/JpegImage.h"
 #include "exif/TagBuilder.h"
+#include "exif/TiffParser.h"
 #include "exif/TiffTypes.h"
 
 namespace orvella {
@@ -45,9 +46,11 @@ public:
     bool LoadFromStream(TStream& stream);
     // Loads the metadata of a file that is itself a TIFF structure (a camera
     // RAW file) from its first byte: IFD0 as the primary section, IFD1 as the
-    // thumbnail's, and the Exif, GPS and interoperability directories. Raises
-    // EInvalidTiffData without a TIFF header, like a damaged EXIF block.
-    void LoadFromTiffFile(TMemoryStream& file);
+    // thumbnail's, and the Exif, GPS and interoperability directories. magic
+    // is the number its header holds in place of 42, for the makers who put
+    // their own there. Raises EInvalidTiffData without such a header, like a
+    // damaged EXIF block.
+    void LoadFromTiffFile(TMemoryStream& file, uint16_t magic = kTiffMagic);
     // Loads the metadata of a file that keeps its primary directory and its
     // Exif directory as two TIFF structures of their own (a CR3 file): the
     // first directory of each. An empty exif stream loads the primary alone.
@@ -84,7 +87,7 @@ public:
     const TJpegImage* Thumbnail() const { return thumbnail_.get(); }
 
 private:
-    void LoadExifBlock(TMemoryStream& payload);
+    void LoadExifBlock(TMemoryStream& payload, uint16_t magic = kTiffMagic);
     void LoadMainChain(TTiffParser& parser, TTagBuilder& tags);
     void OpenSubSection(ITiffParser& parser, TTagBuilder& tags, TSectionKind from, uint16_t pointerTag,
                         TSectionKind to);

@@ -34,16 +34,17 @@ void ReverseUnits(std::vector<uint8_t>& bytes, size_t unitSize) {
 
 }  // namespace
 
-bool CheckTiffHeader(TStream& stream, bool moving, TTiffByteOrder& order) {
+bool CheckTiffHeader(TStream& stream, bool moving, TTiffByteOrder& order, uint16_t magic) {
     uint8_t header[4];
     const size_t got = stream.Read(header, 4);
     bool ok = false;
     if (got == 4 && ((header[0] == 'I' && header[1] == 'I') || (header[0] == 'M' && header[1] == 'M'))) {
-        const uint16_t magic = static_cast<uint16_t>(header[2] | header[3] << 8);
-        if (magic == 0x002A) {
+        const uint16_t little = static_cast<uint16_t>(header[2] | header[3] << 8);
+        const uint16_t big = static_cast<uint16_t>(header[2] << 8 | header[3]);
+        if (little == magic) {
             order = TTiffByteOrder::boLittleEndian;
             ok = true;
-        } else if (magic == 0x2A00) {
+        } else if (big == magic) {
             order = TTiffByteOrder::boBigEndian;
             ok = true;
         }
@@ -57,23 +58,23 @@ bool CheckTiffHeader(TStream& stream, bool moving, TTiffByteOrder& order) {
 TTiffParser::TTiffParser(TStream* stream, std::unique_ptr<TStream> owned)
     : stream_(stream), ownedStream_(std::move(owned)) {}
 
-std::shared_ptr<TTiffParser> TTiffParser::Create(TStream& stream) {
+std::shared_ptr<TTiffParser> TTiffParser::Create(TStream& stream, uint16_t magic) {
     std::shared_ptr<TTiffParser> parser(new TTiffParser(&stream, nullptr));
-    parser->ReadHeader();
+    parser->ReadHeader(magic);
     return parser;
 }
 
 std::shared_ptr<TTiffParser> TTiffParser::Create(std::unique_ptr<TStream> stream) {
     TStream* raw = stream.get();
     std::shared_ptr<TTiffParser> parser(new TTiffParser(raw, std::move(stream)));
-    parser->ReadHeader();
+    parser->ReadHeader(kTiffMagic);
     return parser;
 }
 
-void TTiffParser::ReadHeader() {
+void TTiffParser::ReadHeader(uint16_t magic) {
     base_ = stream_->Position();
     uint32_t firstOffset;
-    if (!CheckTiffHeader(*stream_, true, order_) || !ReadTiffLong(*stream_, order_, firstOffset))
+    if (!CheckTiffHeader(*stream_, true, order_, magic) || !ReadTiffLong(*stream_, order_, firstOffset))
         throw EInvalidTiffData();
     firstDirectoryOffset_ = static_cast<int32_t>(firstOffset);
     maxLink_ = stream_->Size() - base_ - 4;

@@ -14,11 +14,16 @@
 
 namespace orvella {
 
-// Reads four bytes: "II" or "MM" followed by 42. The order comes from how
-// the 42 reads (2A 00 little-endian, 00 2A big-endian), whatever the mark
-// says. With moving and success the stream stays after the four bytes;
-// otherwise it is moved back by what was read.
-bool CheckTiffHeader(TStream& stream, bool moving, TTiffByteOrder& order);
+// The number a TIFF header holds after its byte-order mark. Some camera RAW
+// files put their maker's own there (Olympus "RO"/"RS", Panasonic 0x55) and
+// are TIFF otherwise.
+constexpr uint16_t kTiffMagic = 42;
+
+// Reads four bytes: "II" or "MM" followed by magic. The order comes from how
+// the magic reads (2A 00 little-endian, 00 2A big-endian for 42), whatever
+// the mark says. With moving and success the stream stays after the four
+// bytes; otherwise it is moved back by what was read.
+bool CheckTiffHeader(TStream& stream, bool moving, TTiffByteOrder& order, uint16_t magic = kTiffMagic);
 
 class TTiffParser;
 
@@ -54,7 +59,7 @@ class TTiffParser : public ITiffParser, public std::enable_shared_from_this<TTif
 public:
     // The TIFF header starts at the stream's position. Raises EInvalidTiffData
     // without a readable header and first-directory offset.
-    static std::shared_ptr<TTiffParser> Create(TStream& stream);
+    static std::shared_ptr<TTiffParser> Create(TStream& stream, uint16_t magic = kTiffMagic);
     static std::shared_ptr<TTiffParser> Create(std::unique_ptr<TStream> stream);
 
     int64_t BasePosition() const override { return base_; }
@@ -75,7 +80,7 @@ public:
 
 private:
     TTiffParser(TStream* stream, std::unique_ptr<TStream> owned);
-    void ReadHeader();
+    void ReadHeader(uint16_t magic);
 
     TStream* stream_;
     std::unique_ptr<TStream> ownedStream_;

@@ -148,20 +148,12 @@ void TPictureSaver::LoadFileMetadata(TMemoryStream& file, TPictureKind kind) {
         switch (kind) {
             case TPictureKind::Orf:
             case TPictureKind::Rw2: {
-                // Their own header numbers where TIFF has 42: the reader is shown 42 for the load.
-                const uint8_t saved[2] = {file.Memory()[2], file.Memory()[3]};
-                const uint8_t tiff[2] = {uint8_t(file.Memory()[0] == 'M' ? 0 : 42), uint8_t(file.Memory()[0] == 'M' ? 42 : 0)};
-                file.SetPosition(2);
-                file.WriteBuffer(tiff, 2);
-                struct TRestore {
-                    TMemoryStream& f;
-                    const uint8_t* bytes;
-                    ~TRestore() {
-                        f.SetPosition(2);
-                        f.WriteBuffer(bytes, 2);
-                    }
-                } restore{file, saved};
-                exif_.LoadFromTiffFile(file);
+                // TIFF but for the maker's own number in place of 42, read in the file's byte order.
+                const TByteView view(file.Memory(), static_cast<size_t>(file.Size()));
+                uint16_t magic = 0;
+                uint8_t mark = 0;
+                if (view.U8(0, mark) && (mark == 'M' ? view.U16BE(2, magic) : view.U16LE(2, magic)))
+                    exif_.LoadFromTiffFile(file, magic);
                 break;
             }
             case TPictureKind::Cr2:
