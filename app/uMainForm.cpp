@@ -109,6 +109,7 @@ void TfrmMain::ConnectEvents() {
     connect(ui_->chkCam, &QCheckBox::toggled, this, [this] { OptionClick(Control("chkCam")); });
     connect(ui_->chkApp, &QCheckBox::toggled, this, [this] { OptionClick(Control("chkApp")); });
     connect(ui_->chkDeep, &QCheckBox::toggled, this, [this] { OptionClick(Control("chkDeep")); });
+    connect(ui_->chkOtherKinds, &QCheckBox::toggled, this, [this] { OptionClick(Control("chkOtherKinds")); });
     auto* sortButtons = ui_->grpSort->findChild<QButtonGroup*>(QString(), Qt::FindDirectChildrenOnly);
     connect(sortButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) OptionClick(Control("grpSort"));
@@ -123,8 +124,8 @@ void TfrmMain::ConnectEvents() {
 #endif
     connect(ui_->btn2, &QPushButton::clicked, this, [this] { btn2Click(); });
     // Tab runs through the page's controls, then the language list, then the tabs.
-    QWidget* order[] = {ui_->cbbRecoverDrive, ui_->btnRecover, ui_->chkShutdown, ui_->chkCam, ui_->chkApp,
-                        ui_->cbb1, ui_->PageControl1->findChild<QTabBar*>()};
+    QWidget* order[] = {ui_->cbbRecoverDrive, ui_->btnRecover, ui_->chkShutdown, ui_->chkOtherKinds, ui_->chkCam,
+                        ui_->chkApp, ui_->chkDeep, ui_->cbb1, ui_->PageControl1->findChild<QTabBar*>()};
     for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
     // Enter starts the search wherever the focus is not on another button.
     ui_->btnRecover->setDefault(true);
@@ -352,7 +353,8 @@ TTextNeeds TfrmMain::MeasureTextNeeds() const {
         const auto* label = findChild<QLabel*>(name);
         needs[name] = advance(label, label->text()) + 2;
     }
-    for (const char* name : {"chkShutdown", "chkCam", "chkApp", "chkDeep"}) needs[name] = findChild<QWidget*>(name)->sizeHint().width();
+    for (const char* name : {"chkShutdown", "chkCam", "chkApp", "chkDeep", "chkOtherKinds"})
+        needs[name] = findChild<QWidget*>(name)->sizeHint().width();
     // A group's title sits inside its frame; the radio buttons 12 pixels in from each side.
     needs["GroupBox1"] = advance(ui_->GroupBox1, ui_->GroupBox1->title()) + 24;
     int sort = advance(ui_->grpSort, ui_->grpSort->title()) + 24;
@@ -382,7 +384,7 @@ void TfrmMain::FitControlsToTexts(bool rightToLeft) {
 // Alt+letter for the tabs, the buttons and the check boxes of this language.
 void TfrmMain::MarkMnemonics() {
     const char* const names[] = {"TabSheet1", "TabSheet2", "TabSheet5", "btnRecover", "chkShutdown", "chkCam", "chkApp",
-                                 "chkDeep"};
+                                 "chkDeep", "chkOtherKinds"};
     std::vector<std::string> captions;
     for (const char* name : names) captions.push_back(Control(name).Caption());
     const std::vector<std::string> marked = WithMnemonics(captions);
@@ -392,6 +394,7 @@ void TfrmMain::MarkMnemonics() {
     ui_->chkCam->setText(Q(marked[5]));
     ui_->chkApp->setText(Q(marked[6]));
     ui_->chkDeep->setText(Q(marked[7]));
+    ui_->chkOtherKinds->setText(Q(marked[8]));
 }
 
 void TfrmMain::PlaceProgressBarInStatusBar() {

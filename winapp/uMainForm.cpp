@@ -504,7 +504,7 @@ void TfrmMain::OnCommand(HWND child, UINT code) {
         btn2Click();
     } else if (name == "chkShutdown") {
         chkShutdownClick();
-    } else if (name == "chkCam" || name == "chkApp" || name == "chkDeep") {
+    } else if (name == "chkCam" || name == "chkApp" || name == "chkDeep" || name == "chkOtherKinds") {
         OptionClick(*control);
     } else if (control->Kind() == K::ckRadioGroup) {
         // A click on an item that is not yet selected selects it and counts.
@@ -804,7 +804,8 @@ TTextNeeds TfrmMain::MeasureTextNeeds() {
     }
     // A check mark and the gap after it, then the text.
     const int mark = Unscaled(GetSystemMetrics(SM_CXMENUCHECK)) + 8;
-    for (const char* name : {"chkShutdown", "chkCam", "chkApp", "chkDeep"}) needs[name] = mark + width(formFont_, controls_.Find(name).Caption());
+    for (const char* name : {"chkShutdown", "chkCam", "chkApp", "chkDeep", "chkOtherKinds"})
+        needs[name] = mark + width(formFont_, controls_.Find(name).Caption());
     needs["GroupBox1"] = width(formFont_, controls_.Find("GroupBox1").Caption()) + 24;
     int sort = width(formFont_, controls_.Find("grpSort").Caption()) + 24;
     for (const std::string& item : controls_.Find("grpSort").Items()) sort = std::max(sort, mark + width(formFont_, item) + 24);

@@ -17,6 +17,7 @@ const std::map<std::string, std::string>& FitParents() {
         {"pnl4", "pnl2"},         {"Label6", "pnl4"},      {"Label3", "pnl4"},      {"Label5", "pnl4"},
         {"pnl3", "pnl2"},         {"lblRestoredCount", "pnl3"}, {"lblElapsedTime", "pnl3"}, {"lblStatus", "pnl3"},
         {"GroupBox1", "TabSheet2"}, {"chkCam", "GroupBox1"}, {"chkApp", "GroupBox1"}, {"grpSort", "TabSheet2"}, {"chkDeep", "TabSheet2"},
+        {"chkOtherKinds", "TabSheet2"},
         {"Label2", "TabSheet5"},  {"lblVersion", "TabSheet5"}, {"Label8", "TabSheet5"}, {"lbl3", "TabSheet5"},
     };
     return parents;
@@ -36,7 +37,7 @@ public:
         FitHeader();
         FitRecoverTab();
         FitStatusBlock();
-        for (const char* name : {"chkCam", "chkApp", "chkDeep"}) Widen(name);
+        for (const char* name : {"chkCam", "chkApp", "chkDeep", "chkOtherKinds"}) Widen(name);
         for (const char* name : {"GroupBox1", "grpSort", "Label2", "lblVersion", "Label8"}) Widen(name);
         Grow();
         return {places_, Place("frmMain").Width, Place("frmMain").Height};

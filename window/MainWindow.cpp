@@ -23,6 +23,7 @@
 #include "platform/Shell.h"
 #include "recovery/OutputFolder.h"
 #include "recovery/RawVolume.h"
+#include "recovery/kinds/OtherKindsProbe.h"
 #include "window/ApplyCaptions.h"
 #include "window/CaptionDump.h"
 #include "window/DriveList.h"
@@ -118,7 +119,7 @@ void TMainWindow::RunStartupSteps() {
     LoadOption(Control("chkApp"));
     LoadOption(Control("grpSort"));
     LoadOption(Control("chkDeep"));
-    // A build without the decode check cannot search thoroughly: no box to tick then.
+    LoadOption(Control("chkOtherKinds"));
 }
 
 unsigned TMainWindow::SetPrivilege(const std::string& name, bool enable, bool& wasEnabled) {
@@ -573,6 +574,7 @@ void TMainWindow::StartRecovery(const TDriveEntry& drive, TOutputFolder folder) 
     request.SourceFilter = SourceFilterOf(Control("chkCam").Checked(), Control("chkApp").Checked());
     request.SortMode = ChosenSortMode();
     request.Deep = Control("chkDeep").Checked();
+    request.Kinds = Control("chkOtherKinds").Checked() ? pkJpeg | pkRaw | pkHeic : pkJpeg;
     worker_.reset();  // the last scan's, ended: its thread is joined
     worker_ = CreateRecoveryThread(std::move(request));
     RecoveryThread = worker_.get();
@@ -613,7 +615,8 @@ void TMainWindow::btnCancelClick() {
 // that the window never shows a drive or options the scan did not use. The
 // power-off choice stays open: it is read only once the scan has ended.
 void TMainWindow::LockScanInputs(bool locked) {
-    for (const char* name : {"cbbRecoverDrive", "chkCam", "chkApp", "grpSort", "chkDeep"}) Control(name).SetEnabled(!locked);
+    for (const char* name : {"cbbRecoverDrive", "chkCam", "chkApp", "grpSort", "chkDeep", "chkOtherKinds"})
+        Control(name).SetEnabled(!locked);
 }
 
 void TMainWindow::OnWorkerEnded() {

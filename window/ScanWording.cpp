@@ -113,6 +113,9 @@ std::string ScanSummaryText(const TScanOutcome& outcome, long long secondsTaken,
         line("Pictures put together from pieces", std::to_string(outcome.PicturesJoined));
         line("Partial pictures", std::to_string(outcome.PicturesPartial));
     }
+    // Their previews were saved instead: the user is told the real pictures were there.
+    if (outcome.FilesNotWhole != 0)
+        line("RAW or HEIC files that could not be saved whole", std::to_string(outcome.FilesNotWhole));
     line("Unreadable sectors", std::to_string(outcome.UnreadableSectors));
     if (secondsTaken < 0) secondsTaken = 0;
     line("Time taken", FillPlaceholders(TranslateText("%d h %d m %d s"),

@@ -88,6 +88,8 @@ TEST_F(FormFixture, EveryControlCarriesItsDesignedNameKindAndPlace) {
         {"chkCam", TControlKind::ckCheckBox, {}},
         {"chkApp", TControlKind::ckCheckBox, {}},
         {"grpSort", TControlKind::ckRadioGroup, {3, 173, 692, 129}},
+        {"chkDeep", TControlKind::ckCheckBox, {19, 310, 660, 28}},
+        {"chkOtherKinds", TControlKind::ckCheckBox, {19, 18, 660, 28}},
         {"Label2", TControlKind::ckLabel, {}},
         {"lblVersion", TControlKind::ckLabel, {}},
         {"Label8", TControlKind::ckLabel, {}},
@@ -167,6 +169,12 @@ TEST_F(FormFixture, TextsAndHintsAsDesigned) {
         {"chkCam", "a Cam / Phone", "Only recover pictures, created by a Digicam"},
         {"chkApp", "a Graphic Software", "Only recover pictures, created or edited by a editing software"},
         {"grpSort", "Sort pictures into folders:", ""},
+        {"chkDeep", "Thorough search: put together pictures stored in pieces (slower)",
+         "Checks every picture by decoding it, puts pictures stored in pieces back together and saves cut-off pictures "
+         "in the Partial folder"},
+        {"chkOtherKinds", "Also find camera RAW and HEIC pictures",
+         "Also looks for the RAW files of cameras (CR2, CR3, NEF, ARW, DNG, ORF, RW2, PEF, RAF) and the HEIC pictures of "
+         "phones"},
         {"Label2", "Orvella", ""},
         {"lbl3", "", "Click to visit our website"},
         {"sbMain", "", ""},  // "Ready!" until the language is applied

@@ -1,6 +1,6 @@
 // Every offered language drawn offscreen in the form's real fonts: no
 // caption, no label that carries a hint and no time text is cut, nothing
-// reaches past its parent, and English keeps the designed window.
+// reaches past or below its parent, and English keeps the designed window.
 
 #include <gtest/gtest.h>
 
@@ -54,6 +54,7 @@ struct LanguageFit : ::testing::Test {
         EXPECT_LE(needed, widget->width()) << what << " is cut";
         EXPECT_GE(widget->x(), 0) << what;
         EXPECT_LE(widget->geometry().right(), parent->width() - 1) << what << " reaches past " << parent->objectName().toStdString();
+        EXPECT_LE(widget->geometry().bottom(), parent->height() - 1) << what << " reaches below " << parent->objectName().toStdString();
     }
     // The children of each tab page are checked while it is shown, with the page at its real size.
     void ExpectNothingCut(const std::string& language) {

@@ -64,9 +64,10 @@ struct LanguageFixture : ::testing::Test {
         EXPECT_EQ(Tab(0), Pack(language, "captions", "TabSheet1")) << language;
         EXPECT_EQ(Tab(1), Pack(language, "captions", "TabSheet2")) << language;
         EXPECT_EQ(Tab(2), Pack(language, "captions", "TabSheet5")) << language;
-        for (const char* name : {"Label13", "Label9", "btnRecover", "chkShutdown", "GroupBox1", "chkCam", "grpSort", "Label5"})
+        for (const char* name : {"Label13", "Label9", "btnRecover", "chkShutdown", "GroupBox1", "chkCam", "grpSort", "Label5",
+                                 "chkOtherKinds"})
             EXPECT_EQ(form->Control(name).Caption(), Pack(language, "captions", name)) << language << " " << name;
-        for (const char* name : {"cbbRecoverDrive", "btnRecover", "chkApp", "lbl3"})
+        for (const char* name : {"cbbRecoverDrive", "btnRecover", "chkApp", "lbl3", "chkOtherKinds"})
             EXPECT_EQ(form->Control(name).Hint(), Pack(language, "hints", name)) << language << " " << name;
         std::vector<std::string> items;
         for (const char* key : {"grpSort_items_1", "grpSort_items_2", "grpSort_items_3", "grpSort_items_4"})

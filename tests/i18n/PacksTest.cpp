@@ -170,7 +170,8 @@ TEST(Packs, TheEnglishPackHoldsTheProgramsTexts) {
                       {"Label3", "Time remaining:"},
                       {"Label9", "Select the Drive where your Pictures were lost:"},
                       {"Label6", "Pictures found:"},
-                      {"chkDeep", "Thorough search: put together pictures stored in pieces (slower)"}}));
+                      {"chkDeep", "Thorough search: put together pictures stored in pieces (slower)"},
+                      {"chkOtherKinds", "Also find camera RAW and HEIC pictures"}}));
     EXPECT_EQ(english.ReadSectionValues("hints"),
               (TPairs{{"btnShowChangelog", "Show the changelog"},
                       {"lbl3", "Click to visit our website"},
@@ -183,7 +184,9 @@ TEST(Packs, TheEnglishPackHoldsTheProgramsTexts) {
                       {"cbbRecoverDrive", "Select a drive to recover"},
                       {"lbl1", "Click to visit our Website!"},
                       {"chkDeep", "Checks every picture by decoding it, puts pictures stored in pieces back together "
-                                  "and saves cut-off pictures in the Partial folder"}}));
+                                  "and saves cut-off pictures in the Partial folder"},
+                      {"chkOtherKinds", "Also looks for the RAW files of cameras (CR2, CR3, NEF, ARW, DNG, ORF, RW2, PEF, RAF) "
+                                        "and the HEIC pictures of phones"}}));
     // The texts the program has always shown come first, in their order; the newer ones follow.
     const std::vector<std::string> firstTexts = {"No internet connection!",
                                                "Checking for updates...",

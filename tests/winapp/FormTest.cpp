@@ -152,7 +152,7 @@ TEST_F(WinFormFixture, TheControlTreeHasTheDesignedNames) {
         {"lblStatus", "pnl3"},        {"btn2", "TabSheet1"},       {"TabSheet2", "PageControl1"},
         {"GroupBox1", "TabSheet2"},   {"chkCam", "GroupBox1"},     {"chkApp", "GroupBox1"},
         {"grpSort", "TabSheet2"},     {"chkDeep", "TabSheet2"},    {"TabSheet5", "PageControl1"},
-        {"Label2", "TabSheet5"},
+        {"chkOtherKinds", "TabSheet2"}, {"Label2", "TabSheet5"},
         {"lblVersion", "TabSheet5"},  {"Label8", "TabSheet5"},     {"lbl3", "TabSheet5"},
         {"sbMain", "frmMain"},        {"pbMainProgress", "frmMain"},
     };

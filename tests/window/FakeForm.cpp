@@ -48,6 +48,7 @@ const TDesigned kControls[] = {
     {"chkApp", TControlKind::ckCheckBox, "GroupBox1"},
     {"grpSort", TControlKind::ckRadioGroup, "TabSheet2"},
     {"chkDeep", TControlKind::ckCheckBox, "TabSheet2"},
+    {"chkOtherKinds", TControlKind::ckCheckBox, "TabSheet2"},
     {"TabSheet5", TControlKind::ckTabSheet, "PageControl1"},
     {"Label2", TControlKind::ckLabel, "TabSheet5"},
     {"lblVersion", TControlKind::ckLabel, "TabSheet5"},

@@ -11,6 +11,7 @@
 #include "FakeForm.h"
 #include "GatedWorker.h"
 #include "i18n/TranslateText.h"
+#include "recovery/kinds/OtherKindsProbe.h"
 #include "support/FileContents.h"
 #include "support/JpegBuilder.h"
 #include "support/WaitUntil.h"
@@ -96,11 +97,13 @@ TEST_F(RecoveryFixture, TheWorkerGetsTheOptionsAsTheControlsShowThem) {
         int sort;
         TSourceFilter filter;
         bool deep = false;
+        bool otherKinds = false;
+        uint8_t kinds = pkJpeg;
     } rows[] = {
         {false, false, false, 0, TSourceFilter::sfAnyPicture},
         {true, false, false, 1, TSourceFilter::sfCamera, true},
-        {false, true, false, 3, TSourceFilter::sfSoftware},
-        {true, true, true, 2, TSourceFilter::sfCameraOrSoftware, true},
+        {false, true, false, 3, TSourceFilter::sfSoftware, false, true, pkJpeg | pkRaw | pkHeic},
+        {true, true, true, 2, TSourceFilter::sfCameraOrSoftware, true, true, pkJpeg | pkRaw | pkHeic},
     };
     for (const auto& row : rows) {
         std::atomic<bool> gate{false};
@@ -115,6 +118,7 @@ TEST_F(RecoveryFixture, TheWorkerGetsTheOptionsAsTheControlsShowThem) {
         C("chkShutdown").checked = row.shutdown;
         C("grpSort").itemIndex = row.sort;
         C("chkDeep").checked = row.deep;
+        C("chkOtherKinds").checked = row.otherKinds;
         form->FolderAnswers = {(dir / "out").string()};
         form->btnRecoverOnClick();
         ASSERT_NE(started, nullptr);
@@ -128,6 +132,7 @@ TEST_F(RecoveryFixture, TheWorkerGetsTheOptionsAsTheControlsShowThem) {
         EXPECT_FALSE(request.ShutdownWhenDone);
         EXPECT_FALSE(request.OpenFolderWhenDone) << "the end summary offers the folder";
         EXPECT_EQ(request.Deep, row.deep);
+        EXPECT_EQ(request.Kinds, row.kinds);
         EXPECT_EQ(C("btnRecover").caption, "Cancel");
         EXPECT_TRUE(C("btnRecover").enabled);
         EXPECT_TRUE(C("pnl2").visible);
@@ -316,7 +321,8 @@ TEST_F(RecoveryFixture, AFolderThatCannotTakeTheScansPicturesIsRefusedBeforeTheS
 // What the scan was started with cannot change under it, and every way a
 // scan ends gives the inputs back.
 TEST_F(RecoveryFixture, TheScansInputsAreLockedUntilItEndsHoweverItEnds) {
-    const std::vector<std::string> inputs = {"cbbRecoverDrive", "chkCam", "chkApp", "grpSort", "chkDeep"};
+    const std::vector<std::string> inputs = {"cbbRecoverDrive", "chkCam", "chkApp", "grpSort", "chkDeep",
+                                             "chkOtherKinds"};
     const auto lockedWhile = [&](const char* ending, const std::function<void()>& end) {
         SCOPED_TRACE(ending);
         gate = false;

@@ -138,16 +138,30 @@ TEST(ScanWording, ARefusedOutputFolderIsToldTheSameWayByBothFrontEnds) {
 }
 
 // The end summary names what the thorough search put together and kept
-// apart, and says nothing of it after a scan that had neither.
-TEST(ScanWording, TheSummaryCountsPicturesPutTogetherAndPartialOnesWhereThereAreAny) {
+// apart, and the RAW or HEIC files that could not be saved whole, and says
+// nothing of either after a scan that had none.
+TEST(ScanWording, TheSummaryCountsPicturesPutTogetherPartialOnesAndFilesNotSavedWholeWhereThereAreAny) {
     TScanOutcome outcome;
     outcome.PicturesSaved = 7;
     const std::string plain = ScanSummaryText(outcome, 65, "/media/out", "\n");
     EXPECT_EQ(plain.find("pieces"), std::string::npos);
     EXPECT_EQ(plain.find("Partial"), std::string::npos);
+    EXPECT_EQ(plain.find("RAW"), std::string::npos);
+
+    // Without the thorough search a RAW file's previews were saved instead: that alone is said.
+    outcome.FilesNotWhole = 2;
+    EXPECT_EQ(ScanSummaryText(outcome, 65, "/media/out", "\n"),
+              "Recovery completed\n"
+              "Pictures restored: 7\n"
+              "Pictures passed over by the filters: 0\n"
+              "RAW or HEIC files that could not be saved whole: 2\n"
+              "Unreadable sectors: 0\n"
+              "Time taken: 0 h 1 m 5 s\n"
+              "Saved in: /media/out");
 
     outcome.PicturesJoined = 3;
     outcome.PicturesPartial = 2;
+    outcome.FilesNotWhole = 1;
     InGerman german;
     EXPECT_EQ(ScanSummaryText(outcome, 65, "/media/out", "\n"),
               "Wiederherstellung abgeschlossen\n"
@@ -155,6 +169,7 @@ TEST(ScanWording, TheSummaryCountsPicturesPutTogetherAndPartialOnesWhereThereAre
               "Von den Filtern aussortierte Bilder: 0\n"
               "Aus Teilen zusammengesetzte Bilder: 3\n"
               "Unvollständige Bilder: 2\n"
+              "RAW- oder HEIC-Dateien, die nicht vollständig gespeichert werden konnten: 1\n"
               "Nicht lesbare Sektoren: 0\n"
               "Benötigte Zeit: 0 h 1 min 5 s\n"
               "Gespeichert in: /media/out");

@@ -324,14 +324,18 @@ TEST_F(SettingsFixture, APortableCopyOnTheCardItScansWritesNothingOntoTheCard) {
 }
 #endif
 
-// The thorough search is kept like the other options.
-TEST_F(SettingsFixture, TheThoroughSearchIsStoredLikeTheOtherOptions) {
-    Write("[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\nchkDeep=1\r\n\r\n");
-    TFakeForm form(file);
-    form.FormCreate();
-    EXPECT_TRUE(form.Fake("chkDeep").checked);
-    form.Fake("chkDeep").checked = false;
-    form.OptionClick(form.Control("chkDeep"));
-    EXPECT_EQ(Read(), "[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\nchkDeep=0\r\n\r\n");
-    form.FormDestroy();
+// The check boxes added to the Settings tab since are kept like the other
+// options: read at start, written at the click.
+TEST_F(SettingsFixture, TheNewerOptionsAreStoredLikeTheOtherOptions) {
+    for (const std::string name : {"chkDeep", "chkOtherKinds"}) {
+        SCOPED_TRACE(name);
+        Write("[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\n" + name + "=1\r\n\r\n");
+        TFakeForm form(file);
+        form.FormCreate();
+        EXPECT_TRUE(form.Fake(name).checked);
+        form.Fake(name).checked = false;
+        form.OptionClick(form.Control(name));
+        EXPECT_EQ(Read(), "[main]\r\nLanguage=ENGLISH\r\ngrpSort=0\r\n" + name + "=0\r\n\r\n");
+        form.FormDestroy();
+    }
 }
