@@ -115,6 +115,15 @@ void TQtControl::SetCaption(const std::string& text) {
     }
 }
 
+void TQtControl::SetMarkedCaption(const std::string& marked) {
+    if (auto* button = qobject_cast<QAbstractButton*>(object_.data())) {
+        button->setText(Q(marked));
+    } else if (kind_ == TControlKind::ckTabSheet) {
+        QTabWidget* tabs = TabWidgetOf(Widget());
+        tabs->setTabText(tabs->indexOf(Widget()), Q(marked));
+    }
+}
+
 std::string TQtControl::Hint() const { return Widget() != nullptr ? S(Widget()->toolTip()) : std::string(); }
 
 void TQtControl::SetHint(const std::string& text) {

@@ -29,6 +29,8 @@ public:
     TControlKind Kind() const override { return kind_; }
     std::string Caption() const override;
     void SetCaption(const std::string& text) override;
+    // A button's or tab's caption with its Alt+letter mark, as WithMnemonics gives it.
+    void SetMarkedCaption(const std::string& marked);
     std::string Hint() const override;
     void SetHint(const std::string& text) override;
     std::vector<std::string> Items() const override;

@@ -383,18 +383,10 @@ void TfrmMain::FitControlsToTexts(bool rightToLeft) {
 
 // Alt+letter for the tabs, the buttons and the check boxes of this language.
 void TfrmMain::MarkMnemonics() {
-    const char* const names[] = {"TabSheet1", "TabSheet2", "TabSheet5", "btnRecover", "chkShutdown", "chkCam", "chkApp",
-                                 "chkDeep", "chkOtherKinds"};
     std::vector<std::string> captions;
-    for (const char* name : names) captions.push_back(Control(name).Caption());
+    for (const std::string& name : MnemonicControlNames()) captions.push_back(Control(name).Caption());
     const std::vector<std::string> marked = WithMnemonics(captions);
-    for (int tab = 0; tab < 3; ++tab) ui_->PageControl1->setTabText(tab, Q(marked[static_cast<size_t>(tab)]));
-    ui_->btnRecover->setText(Q(marked[3]));
-    ui_->chkShutdown->setText(Q(marked[4]));
-    ui_->chkCam->setText(Q(marked[5]));
-    ui_->chkApp->setText(Q(marked[6]));
-    ui_->chkDeep->setText(Q(marked[7]));
-    ui_->chkOtherKinds->setText(Q(marked[8]));
+    for (size_t i = 0; i < marked.size(); ++i) controls_.Find(MnemonicControlNames()[i]).SetMarkedCaption(marked[i]);
 }
 
 void TfrmMain::PlaceProgressBarInStatusBar() {

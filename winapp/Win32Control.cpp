@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/win32/WideText.h"
+#include "window/Mnemonics.h"
 
 namespace orvella {
 
@@ -50,8 +51,37 @@ TWin32Control::~TWin32Control() {
     if (BackBrush != nullptr) DeleteObject(BackBrush);
 }
 
+// Buttons, check boxes and tabs draw a '&' as the mark of their Alt+letter.
+bool TWin32Control::TakesMnemonic() const {
+    return kind_ == TControlKind::ckButton || kind_ == TControlKind::ckCheckBox || kind_ == TControlKind::ckTabSheet;
+}
+
 std::string TWin32Control::Caption() const {
     if (kind_ == TControlKind::ckStatusBar) return statusText_;
+    const std::string shown = MarkedCaption();
+    // The mark is no part of the caption.
+    return TakesMnemonic() ? WithoutMnemonic(shown) : shown;
+}
+
+void TWin32Control::SetCaption(const std::string& text) {
+    if (kind_ == TControlKind::ckStatusBar) {
+        statusText_ = text;
+        InvalidateRect(Handle, nullptr, TRUE);
+        return;
+    }
+    std::string shown = text;
+    if (TakesMnemonic()) {
+        shown.clear();
+        for (char c : text) shown += c == '&' ? std::string("&&") : std::string(1, c);
+    }
+    Show(shown);
+}
+
+void TWin32Control::SetMarkedCaption(const std::string& marked) {
+    if (TakesMnemonic()) Show(marked);
+}
+
+std::string TWin32Control::MarkedCaption() const {
     if (kind_ == TControlKind::ckTabSheet) {
         wchar_t buffer[256] = {};
         TCITEMW item{};
@@ -65,12 +95,7 @@ std::string TWin32Control::Caption() const {
     return Utf8FromWide(WindowText(Handle));
 }
 
-void TWin32Control::SetCaption(const std::string& text) {
-    if (kind_ == TControlKind::ckStatusBar) {
-        statusText_ = text;
-        InvalidateRect(Handle, nullptr, TRUE);
-        return;
-    }
+void TWin32Control::Show(const std::string& text) {
     if (kind_ == TControlKind::ckTabSheet) {
         std::wstring wide = WideFromUtf8(text);
         TCITEMW item{};

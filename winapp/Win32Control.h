@@ -26,6 +26,11 @@ public:
     TControlKind Kind() const override { return kind_; }
     std::string Caption() const override;
     void SetCaption(const std::string& text) override;
+    // A button's, check box's or tab's caption with its Alt+letter mark, as
+    // WithMnemonics gives it; the system underlines the marked letter.
+    void SetMarkedCaption(const std::string& marked);
+    // The caption as the control holds it, with its mark.
+    std::string MarkedCaption() const;
     std::string Hint() const override { return hint_; }
     void SetHint(const std::string& text) override;
     std::vector<std::string> Items() const override;
@@ -64,6 +69,9 @@ public:
 
 private:
     bool IsDriveCombo() const { return Handle != nullptr && name_ == "cbbRecoverDrive"; }
+    bool TakesMnemonic() const;
+    // Writes the text as the control is to hold it.
+    void Show(const std::string& text);
 
     std::string name_;
     TControlKind kind_;

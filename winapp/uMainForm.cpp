@@ -12,6 +12,7 @@
 #include "winapp/Win32MainThreadDispatcher.h"
 #include "window/ApplyCaptions.h"
 #include "window/LanguageSelector.h"
+#include "window/Mnemonics.h"
 
 namespace orvella {
 
@@ -854,7 +855,32 @@ void TfrmMain::FitControlsToTexts(bool) {
     controls_.Find("grpSort").ArrangeRadioButtons();
     LayoutPages();
     FitStatusBar();
+    MarkMnemonics();
     InvalidateRect(handle_, nullptr, TRUE);
+}
+
+// Alt+letter for the tabs, the buttons and the check boxes of this language:
+// the system finds buttons and check boxes by their marked letter itself.
+void TfrmMain::MarkMnemonics() {
+    std::vector<std::string> captions;
+    for (const std::string& name : MnemonicControlNames()) captions.push_back(controls_.Find(name).Caption());
+    const std::vector<std::string> marked = WithMnemonics(captions);
+    for (size_t i = 0; i < marked.size(); ++i) controls_.Find(MnemonicControlNames()[i]).SetMarkedCaption(marked[i]);
+}
+
+// Tabs are no dialog controls: the system does not look at their letters.
+bool TfrmMain::SelectTabByMnemonic(wchar_t key) {
+    if (!IsWindowEnabled(handle_)) return false;
+    wchar_t lower[2] = {key, 0};
+    CharLowerW(lower);
+    const std::string letter = Utf8FromWide(lower);
+    for (const std::string& name : MnemonicControlNames()) {
+        TWin32Control& control = controls_.Find(name);
+        if (control.Kind() != K::ckTabSheet || MnemonicLetter(control.MarkedCaption()) != letter) continue;
+        ShowTab(control.TabIndex);
+        return true;
+    }
+    return false;
 }
 
 void TfrmMain::PlaceProgressBarInStatusBar() {

@@ -32,6 +32,8 @@ public:
     void Show();
     // Brings a page of PageControl1 to the front, as a click on its tab does.
     void ShowTab(int index);
+    // Alt+letter of a tab: true when a tab has the letter and is now shown.
+    bool SelectTabByMnemonic(wchar_t key);
     // Whether closing the window ends the thread's message loop.
     bool QuitOnClose = true;
 
@@ -48,6 +50,7 @@ protected:
     int TextWidth(const std::string& text) override;
     void UseToolkitLanguage(const std::string& locale, bool rightToLeft) override;
     void FitControlsToTexts(bool rightToLeft) override;
+    void MarkMnemonics();
     void PlaceProgressBarInStatusBar() override;
     void ShowApplicationIcon() override;
     void FocusHeaderBand() override;

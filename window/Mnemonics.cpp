@@ -1,5 +1,6 @@
 #include "window/Mnemonics.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -40,6 +41,26 @@ std::vector<std::string> WithMnemonics(const std::vector<std::string>& captions)
         marked.push_back(out);
     }
     return marked;
+}
+
+std::string MnemonicLetter(const std::string& marked) {
+    for (size_t i = 0; i + 1 < marked.size(); ++i) {
+        if (marked[i] != '&') continue;
+        const auto lead = static_cast<unsigned char>(marked[i + 1]);
+        if (lead == '&') {
+            ++i;  // a '&' of the caption's own
+            continue;
+        }
+        if (lead < 0x80) return std::string(1, static_cast<char>(std::tolower(lead)));
+        return marked.substr(i + 1, std::min(SequenceLength(lead), marked.size() - i - 1));
+    }
+    return {};
+}
+
+const std::vector<std::string>& MnemonicControlNames() {
+    static const std::vector<std::string> names = {"TabSheet1", "TabSheet2", "TabSheet5", "btnRecover", "chkShutdown",
+                                                   "chkCam",    "chkApp",    "chkDeep",   "chkOtherKinds"};
+    return names;
 }
 
 std::string WithoutMnemonic(const std::string& marked) {

@@ -7,13 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "WinTestForm.h"
 #include "i18n/LanguagePack.h"
 #include "support/FileContents.h"
 #include "support/TestFolder.h"
+#include "winapp/Win32Control.h"
+#include "window/Mnemonics.h"
 
 using namespace orvella;
 using namespace orvella::test;
@@ -208,4 +212,27 @@ TEST_F(WinFormFixture, ALanguagePickedInTheSelectorIsAppliedAndStored) {
     EXPECT_NE(form->Control("btnRecover").Width(), englishWidth);
     EXPECT_EQ(form->Control("cbb1").ItemIndex(), german);
     EXPECT_EQ(form->Control("lblVersion").Caption(), std::string("Version ") + ORVELLA_PROJECT_VERSION);
+}
+
+TEST_F(WinFormFixture, ButtonsCheckBoxesAndTabsCarryAnAltLetterOfTheirOwn) {
+    StartAndWaitForTheDriveList();
+    std::set<std::string> letters;
+    std::string settingsLetter;
+    for (const std::string& name : MnemonicControlNames()) {
+        auto& control = dynamic_cast<TWin32Control&>(form->Control(name));
+        const std::string marked = control.MarkedCaption();
+        EXPECT_EQ(WithoutMnemonic(marked), control.Caption()) << name << " shows no more than its caption";
+        const std::string letter = MnemonicLetter(marked);
+        EXPECT_FALSE(letter.empty()) << name << ": " << marked;
+        EXPECT_TRUE(letters.insert(letter).second) << name << " shares its letter " << letter;
+        if (name == "TabSheet2") settingsLetter = letter;
+    }
+    // A caption's own '&' is shown as one, not taken for a mark.
+    form->Control("chkCam").SetCaption("Tom & Jerry");
+    EXPECT_EQ(form->Control("chkCam").Caption(), "Tom & Jerry");
+
+    ASSERT_EQ(settingsLetter.size(), 1u);
+    EXPECT_TRUE(form->SelectTabByMnemonic(static_cast<wchar_t>(std::toupper(settingsLetter[0]))));
+    EXPECT_EQ(SendMessageW(form->ControlHandle("PageControl1"), TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_FALSE(form->SelectTabByMnemonic(L'#')) << "no tab has it";
 }
