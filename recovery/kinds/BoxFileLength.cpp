@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/SafeOffset.h"
+#include "recovery/kinds/HeifItems.h"
 
 namespace orvella {
 
@@ -17,6 +18,9 @@ namespace {
 // tiny boxes to bounded work.
 constexpr uint32_t kMaxFtypSize = 1024;
 constexpr int kMaxBoxes = 4096;
+// A phone's meta box lists a few dozen items (the tiles of a grid, the
+// thumbnail, Exif): tens of kilobytes. One far larger is not read.
+constexpr int64_t kMaxMetaSize = 16 << 20;
 
 bool IsBrand(const uint8_t* b, const char* brand) { return std::memcmp(b, brand, 4) == 0; }
 
@@ -74,6 +78,7 @@ TFoundLength FindBoxFileLength(ICandidateBytes& bytes) {
     const int64_t bound = static_cast<int64_t>(std::min<uint64_t>(bytes.Bound(), INT64_MAX));
     auto fail = [kind](TCandidateFault fault) { return TFoundLength{kind, 0, fault}; };
     std::set<std::string> seen;
+    int64_t metaAt = 0, metaSize = 0;
     int64_t position = ftypSize;
     for (int boxes = 0;; ++boxes) {
         if (boxes == kMaxBoxes) return fail(TCandidateFault::TooMany);
@@ -99,12 +104,23 @@ TFoundLength FindBoxFileLength(ICandidateBytes& bytes) {
             return fail(TCandidateFault::Malformed);
         }
         if (!RangeInside(position, size, bound)) return fail(TCandidateFault::OutsideBound);
+        if (IsBrand(raw.data() + 4, "meta") && metaSize == 0) {
+            metaAt = position;
+            metaSize = size;
+        }
         seen.emplace(reinterpret_cast<const char*>(raw.data() + 4), 4);
         position += size;
         if (size32 == 0) break;
     }
     const bool complete = kind == TPictureKind::Cr3 ? seen.count("moov") && seen.count("mdat") : seen.count("meta") != 0;
     if (!complete) return fail(TCandidateFault::Malformed);
+    if (kind != TPictureKind::Cr3) {
+        // A HEIF picture is its primary item: its data must be in the file.
+        if (metaSize > kMaxMetaSize ||
+            !bytes.Read(static_cast<uint64_t>(metaAt), static_cast<size_t>(metaSize), raw) ||
+            !PrimaryItemInside(TByteView(raw.data(), raw.size()), static_cast<uint64_t>(position)))
+            return fail(TCandidateFault::Malformed);
+    }
     return {kind, static_cast<uint64_t>(position), TCandidateFault::None};
 }
 

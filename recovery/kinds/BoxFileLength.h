@@ -8,7 +8,8 @@
 // 64 bits after its type; it ends where the next bytes are no top-level box
 // (or another ftyp starts). A box "to the end of the file" (size 0) has a
 // length only when the whole file is being looked at. A HEIF file must hold
-// its meta box, a CR3 its moov and mdat boxes.
+// its meta box, whose primary item's data lies inside the file; a CR3 its
+// moov and mdat boxes.
 
 #include <cstdint>
 

@@ -36,13 +36,10 @@ TEST(BoxFileLength, TheFileIsItsRunOfTopLevelBoxes) {
         TPictureKind kind;
     };
     const TCase cases[] = {
-        {"heic", Concat({Ftyp("heic", "mif1heicmiaf"), Box("meta", QuietBytes(300, rng)), Box("mdat", mdat)}),
+        {"heic", MakeHeif(Ftyp("heic", "mif1heicmiaf"), mdat), TPictureKind::Heic},
+        {"mif1 with heic among the brands", MakeHeif(Ftyp("mif1", "mif1heic"), mdat, false, Box("free", {})),
          TPictureKind::Heic},
-        {"mif1 with heic among the brands",
-         Concat({Ftyp("mif1", "mif1heic"), Box("meta", QuietBytes(300, rng)), Box("free", {}), Box("mdat", mdat)}),
-         TPictureKind::Heic},
-        {"avif", Concat({Ftyp("avif", "mif1avifmiaf"), Box("meta", QuietBytes(200, rng)), LargeBox("mdat", mdat)}),
-         TPictureKind::Avif},
+        {"avif", MakeHeif(Ftyp("avif", "mif1avifmiaf"), mdat, true), TPictureKind::Avif},
         {"cr3", MakeCr3(rng), TPictureKind::Cr3},
     };
     for (const auto& c : cases) {
@@ -59,8 +56,9 @@ TEST(BoxFileLength, TheFileIsItsRunOfTopLevelBoxes) {
 }
 
 TEST(BoxFileLength, ABoxToTheEndHasALengthOnlyInAWholeFile) {
-    const TBytes file = Concat({Ftyp("heic", "mif1heic"), Box("meta", TBytes(100, 1)), Be32(0), TextBytes("mdat"),
-                                TBytes(5000, 2)});
+    const TBytes ftyp = Ftyp("heic", "mif1heic");
+    const auto dataAt = static_cast<uint32_t>(ftyp.size() + HeifMeta(0, 0).size() + 8);
+    const TBytes file = Concat({ftyp, HeifMeta(dataAt, 0), Be32(0), TextBytes("mdat"), TBytes(5000, 2)});
     EXPECT_EQ(LengthOf(file).Fault, TCandidateFault::UnknownLength);
     const TFoundLength whole = LengthOf(file, true);
     EXPECT_TRUE(whole.Found());
@@ -93,8 +91,12 @@ TEST(BoxFileLength, BrokenStructuresEndTheCandidate) {
         {"a hundred thousand tiny boxes", tinyBoxes, TCandidateFault::TooMany},
         {"a brand of no kind looked for", Concat({Ftyp("isom", "isomavc1"), Box("moov", TBytes(100, 1))}),
          TCandidateFault::NoSignature},
-        {"mif1 alone is a HEIF picture", Concat({Ftyp("mif1", "mif1miaf"), Box("meta", TBytes(100, 1))}),
-         TCandidateFault::None},
+        {"mif1 alone is a HEIF picture", Concat({Ftyp("mif1", "mif1miaf"), HeifMeta(0, 16)}), TCandidateFault::None},
+        {"the primary picture's data past the file's end",
+         Concat({Ftyp("heic", "mif1heic"), HeifMeta(200, 5000), Box("mdat", TBytes(1000, 2))}),
+         TCandidateFault::Malformed},
+        {"no primary picture", Concat({Ftyp("heic", "mif1heic"), Box("meta", TBytes(100, 1))}),
+         TCandidateFault::Malformed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

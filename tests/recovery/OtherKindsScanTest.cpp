@@ -74,7 +74,7 @@ TEST(OtherKindsScan, FilesAcrossBufferBordersAndAtTheVolumeEndAreTakenWhole) {
     std::mt19937_64 rng(31);
     const TBytes jpeg1 = MakeJpeg(TStartSegment::Exif, 5000, rng), jpeg2 = MakeJpeg(TStartSegment::Jfif, 4000, rng);
     const TCameraRaw nef = MakeCameraRaw(TPictureKind::Nef, rng, {}, 200000);
-    const TBytes heic = Concat({Ftyp("heic", "mif1heic"), Box("meta", QuietBytes(500, rng)), Box("mdat", QuietBytes(200000, rng))});
+    const TBytes heic = MakeHeif(Ftyp("heic", "mif1heic"), QuietBytes(200000, rng));
     const TCameraRaw last = MakeCameraRaw(TPictureKind::Cr2, rng);
 
     TBytes volume = QuietBytes(kSmallChunk - 100000, rng);

@@ -29,6 +29,21 @@ std::vector<TTiffField> ExifFields(const TTiffWriter& w, const TExifFacts& facts
 
 }  // namespace
 
+TBytes HeifMeta(uint32_t offset, uint32_t length) {
+    const TBytes hdlr = Box("hdlr", Concat({Be32(0), Be32(0), TextBytes("pict"), TBytes(13, 0)}));
+    const TBytes pitm = Box("pitm", {0, 0, 0, 0, 0, 1});
+    // Version 0, offsets and lengths of 4 bytes, no base offset; item 1 with one extent.
+    const TBytes iloc = Box("iloc", Concat({Be32(0), {0x44, 0x00, 0, 1, 0, 1, 0, 0, 0, 1}, Be32(offset), Be32(length)}));
+    return Box("meta", Concat({Be32(0), hdlr, pitm, iloc}));
+}
+
+TBytes MakeHeif(const TBytes& ftyp, const TBytes& mdatPayload, bool large, const TBytes& between) {
+    const size_t metaSize = HeifMeta(0, 0).size(), mdatHeader = large ? 16 : 8;
+    const auto dataAt = static_cast<uint32_t>(ftyp.size() + metaSize + between.size() + mdatHeader);
+    const TBytes meta = HeifMeta(dataAt, static_cast<uint32_t>(mdatPayload.size()));
+    return Concat({ftyp, meta, between, large ? LargeBox("mdat", mdatPayload) : Box("mdat", mdatPayload)});
+}
+
 TBytes MakeCr3(std::mt19937_64& rng, const TExifFacts& facts, size_t rawBytes) {
     const TBytes canonUuid = {0x85, 0xC0, 0xB6, 0x87, 0x82, 0x0F, 0x11, 0xE0,
                               0x81, 0x11, 0xF4, 0xCE, 0x46, 0x2B, 0x6A, 0x48};

@@ -26,6 +26,13 @@ inline TBytes Ftyp(const std::string& major, const std::string& compatible) {
     return Box("ftyp", Concat({TextBytes(major), Be32(0), TextBytes(compatible)}));
 }
 
+// A meta box whose one item, 1, is the primary picture, its data the length
+// bytes at offset in the file.
+TBytes HeifMeta(uint32_t offset, uint32_t length);
+// A HEIF file: ftyp, meta, the boxes given, and an mdat (of the 64-bit form
+// when large) whose payload is the primary item's data.
+TBytes MakeHeif(const TBytes& ftyp, const TBytes& mdatPayload, bool large = false, const TBytes& between = {});
+
 // A CR3: ftyp; moov holding Canon's uuid box with CMT1 (IFD0: Make, and
 // Software when given) and CMT2 (the EXIF directory: DateTimeOriginal when
 // given); the XMP and preview uuid boxes; the raw data in an mdat of the
