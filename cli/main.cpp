@@ -1,6 +1,7 @@
 // orvella-cli: the command-line front end over the same recovery worker as the window.
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,15 @@ int PrepareReport(const TCliOptions& options, TReportFile& report) {
         std::fprintf(stderr, "%s: the report \"%s\" cannot be made: %s\n", kProgram, path.c_str(),
                      EscapeControlCharacters(problem).c_str());
     return exUsage;
+}
+
+// A folder this run made for pictures that will not come is taken away
+// again; one that was there before, or holds anything, stays.
+void RemoveFolderMadeInVain(TOutputFolder folder, bool existedBefore) {
+    if (existedBefore || folder.Path.empty()) return;
+    folder.Folder = TFolderHandle();  // closed first: Windows removes no folder that is open
+    std::error_code ignored;
+    std::filesystem::remove(PathFromUtf8(folder.Path), ignored);  // only ever removes an empty folder
 }
 
 int ExitStatusOf(const TScanOutcome& outcome) {
@@ -200,8 +210,13 @@ int Recover(TCliOptions options, const std::string& commandLine) {
     TOutputFolder folder;
     TReportFile report;
     if (openResult == orOpened) {
+        std::error_code ignored;
+        const bool folderExisted = std::filesystem::exists(PathFromUtf8(options.OutputFolder), ignored);
         if (const int refused = PrepareFolder(options, folder); refused != exCompleted) return refused;
-        if (const int refused = PrepareReport(options, report); refused != exCompleted) return refused;
+        if (const int refused = PrepareReport(options, report); refused != exCompleted) {
+            RemoveFolderMadeInVain(std::move(folder), folderExisted);
+            return refused;
+        }
         report.Creator = {kProgram, ProgramVersion(), commandLine};
     }
 

@@ -94,4 +94,12 @@ TEST_F(CliRun, AReportFileThatExistsIsRefusedBeforeTheScan) {
         << r.Stderr;
     EXPECT_EQ(r.Stdout, "") << "no scan";
     EXPECT_EQ(ReadAll(dir / "taken.xml"), "kept");
+    EXPECT_FALSE(fs::exists(dir / "out")) << "the folder made for the scan is taken away again";
+
+    // A folder that was there before stays, with what it holds.
+    fs::create_directories(dir / "before");
+    const TProgramResult again =
+        RunProgram({kCli, "--report=" + (dir / "taken.xml").string(), image, (dir / "before").string()});
+    EXPECT_EQ(again.ExitStatus, 2);
+    EXPECT_TRUE(fs::is_directory(dir / "before"));
 }
