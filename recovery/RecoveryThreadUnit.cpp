@@ -71,10 +71,13 @@ void TRecoveryThread::ScanVolume() {
                                    picture, {TByteRun{start, static_cast<uint64_t>(picture.Size())}}});
                        });
     carver.MaxPictureSize = request_.MaxPictureSize;
-    if (report_) {
+    if (report_)
         report_->Source(TReportSource{request_.SourcePath, Scan.VolumeSize, RawVolume.Handle->SectorSize()});
-        saver.OnSaved = [this](const TSavedPicture& picture) { report_->Picture(picture); };
-    }
+    const std::string targetFolder = TargetFolder();
+    saver.OnSaved = [this, &targetFolder](const TSavedPicture& picture) {
+        if (report_) report_->Picture(picture);
+        window_.PictureSaved(targetFolder + picture.Name);
+    };
     if (deep) carver.OnGivenUp = [&deep](TMemoryStream& picture, uint64_t start) { deep->GivenUp(picture, start); };
     TOtherKindsProbe otherKinds(*RawVolume.Handle, Scan.VolumeSize, request_.Kinds,
                                 [&saver](const TFoundPicture& file) { saver.HandlePicture(file); });
