@@ -224,13 +224,14 @@ protected:
     virtual void Quit() = 0;
     // An error of a start-up step, in the toolkit's error box.
     virtual void ShowError(const std::string& text) = 0;
-    // The strip of saved pictures as the form draws it: emptied at a scan's
-    // start, the newest put in front, the oldest taken from the end, and the
-    // count of those it does not show (empty: none) beside it.
+    // The strip of saved pictures as the form draws it: emptied (and shown)
+    // at a scan's start, the newest put in front, the oldest taken from the
+    // end; beside it the count of those it does not show (empty: none), and
+    // its hint, both in the active language.
     virtual void ClearThumbnails() = 0;
     virtual void AddNewestThumbnail(const TThumbnailItem& item) = 0;
     virtual void RemoveOldestThumbnail() = 0;
-    virtual void ShowThumbnailsNotShown(const std::string& text) = 0;
+    virtual void ShowThumbnailTexts(const std::string& notShown, const std::string& hint) = 0;
 
     // Overridable for tests.
     virtual double Now() const;  // seconds, wall clock
@@ -349,6 +350,7 @@ private:
     std::unique_ptr<TThumbnailDecoder> thumbnailDecoder_;
     void StartThumbnails();
     void ThumbnailDecoded(TThumbnailItem item, uint64_t passedOver);
+    void ShowThumbnailTexts();
 
 protected:
     // No small picture is handed over any more; the one under way is let

@@ -114,7 +114,7 @@ public:
     bool WatchDevices = false;
     // The strip of saved pictures as the form would draw it, newest first.
     std::deque<TThumbnailItem> Strip;
-    std::string StripNotShown;
+    std::string StripNotShown, StripHint;
     int StripClears = 0;
     std::vector<std::string> OpenedAddresses;
     int HeaderBandFocused = 0;
@@ -155,7 +155,10 @@ protected:
     }
     void AddNewestThumbnail(const TThumbnailItem& item) override { Strip.push_front(item); }
     void RemoveOldestThumbnail() override { Strip.pop_back(); }
-    void ShowThumbnailsNotShown(const std::string& text) override { StripNotShown = text; }
+    void ShowThumbnailTexts(const std::string& notShown, const std::string& hint) override {
+        StripNotShown = notShown;
+        StripHint = hint;
+    }
     void OpenAddress(const std::string& address) override { OpenedAddresses.push_back(address); }
     void ShowError(const std::string& text) override { Errors.push_back(text); }
     double Now() const override { return Clock; }

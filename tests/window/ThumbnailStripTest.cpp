@@ -213,6 +213,7 @@ TEST_F(WindowStripFixture, AScanShowsItsPicturesNewestFirstAndADoubleClickOpensO
     EXPECT_EQ(form->Strip[0].Picture.Width, 48);
     EXPECT_EQ(form->Strip[2].Picture.Width, TThumbnailStrip::kSide);
     EXPECT_EQ(form->StripNotShown, "");
+    EXPECT_EQ(form->StripHint, "Double-click a picture to open it.");
 
     form->ThumbnailDoubleClick(1);
     form->ThumbnailDoubleClick(3);  // past the end: nothing
