@@ -348,11 +348,12 @@ private:
     // Made at the first scan; lives until the close, which stops it and lets
     // its last hand-over run before it goes.
     std::unique_ptr<TThumbnailDecoder> thumbnailDecoder_;
-    void StartThumbnails();
     void ThumbnailDecoded(TThumbnailItem item, uint64_t passedOver);
     void ShowThumbnailTexts();
 
 protected:
+    // An empty strip for the scan that starts; each PictureSaved then goes into it.
+    void StartThumbnails();
     // No small picture is handed over any more; the one under way is let
     // run on the main thread and the decoder's thread is joined. FormDestroy
     // does it; a form that ends otherwise calls it itself.
