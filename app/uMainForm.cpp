@@ -133,8 +133,10 @@ void TfrmMain::BuildThumbnailStrip() {
 }
 
 void TfrmMain::PlaceThumbnailStrip(int sheetWidth) {
-    thumbnails_->setGeometry(2, 234, sheetWidth - 6, TThumbnailStrip::kSide + 30);
-    thumbnailsNotShown_->setGeometry(4, 330, sheetWidth - 10, 18);
+    // The list's height holds a row of pictures and the scroll bar under it.
+    const int listHeight = TThumbnailStrip::kSide + 26;
+    thumbnails_->setGeometry(2, 232, sheetWidth - 6, listHeight);
+    thumbnailsNotShown_->setGeometry(4, 233 + listHeight, sheetWidth - 10, 18);
 }
 
 void TfrmMain::ClearThumbnails() {
