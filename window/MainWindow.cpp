@@ -194,7 +194,7 @@ void TMainWindow::ShowLanguageTexts() {
     if (scanState_ == TScanState::ssScanning) Control("btnRecover").SetCaption(TranslateText("Cancel"));
     if (lastStatus_) ShowStatus(*lastStatus_);
     if (!driveItems_.empty()) ShowDriveItems(Control("cbbRecoverDrive").ItemIndex());
-    ShowThumbnailTexts();
+    ShowThumbnailStripTexts();
 }
 
 // A form without toolkit texts of its own, or without room to fit, leaves these out.
@@ -771,10 +771,10 @@ void TMainWindow::StartThumbnails() {
             [this](TThumbnailItem item, uint64_t passedOver) { ThumbnailDecoded(std::move(item), passedOver); });
     thumbnails_.Clear();
     ClearThumbnails();
-    ShowThumbnailTexts();
+    ShowThumbnailStripTexts();
 }
 
-void TMainWindow::ShowThumbnailTexts() {
+void TMainWindow::ShowThumbnailStripTexts() {
     ShowThumbnailTexts(thumbnails_.NotShownText(), TranslateText("Double-click a picture to open it."));
 }
 
@@ -789,7 +789,7 @@ void TMainWindow::ThumbnailDecoded(TThumbnailItem item, uint64_t passedOver) {
     const size_t letGo = thumbnails_.Add(std::move(item));
     AddNewestThumbnail(thumbnails_.Items().front());
     for (size_t i = 0; i < letGo; ++i) RemoveOldestThumbnail();
-    ShowThumbnailTexts();
+    ShowThumbnailStripTexts();
 }
 
 void TMainWindow::ThumbnailDoubleClick(int index) {

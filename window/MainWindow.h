@@ -349,7 +349,7 @@ private:
     // its last hand-over run before it goes.
     std::unique_ptr<TThumbnailDecoder> thumbnailDecoder_;
     void ThumbnailDecoded(TThumbnailItem item, uint64_t passedOver);
-    void ShowThumbnailTexts();
+    void ShowThumbnailStripTexts();
 
 protected:
     // An empty strip for the scan that starts; each PictureSaved then goes into it.

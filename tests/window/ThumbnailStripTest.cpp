@@ -165,8 +165,12 @@ TEST_F(DecoderFixture, HandsNothingOverOnceForgottenOrStopped) {
         Pump([&] { return !decoder.HandOverUnderWay(); });
         EXPECT_FALSE(decoder.HandOverUnderWay());
         EXPECT_TRUE(handed.empty());
+        // A stopped decoder takes nothing in: there is no hand-over to wait for.
         decoder.Offer(Picture());
-        Pump([&] { return !handed.empty(); });
+        if (stop)
+            mainThread.RunPending(std::chrono::milliseconds(50));
+        else
+            Pump([&] { return !handed.empty(); });
         EXPECT_EQ(handed.size(), stop ? 0u : 1u);
     }
 }
