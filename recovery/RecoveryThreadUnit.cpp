@@ -1,9 +1,11 @@
 #include "recovery/RecoveryThreadUnit.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "base/Exceptions.h"
 #include "base/Stream.h"
+#include "base/SystemFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderPath.h"
 #include "platform/RawDevice.h"
@@ -76,7 +78,9 @@ void TRecoveryThread::ScanVolume() {
     const std::string targetFolder = TargetFolder();
     saver.OnSaved = [this, &targetFolder](const TSavedPicture& picture) {
         if (report_) report_->Picture(picture);
-        window_.PictureSaved(targetFolder + picture.Name);
+        // In the system's own spelling: it goes to the desktop's viewer.
+        std::filesystem::path saved = PathFromUtf8(targetFolder + picture.Name);
+        window_.PictureSaved(Utf8FromPath(saved.make_preferred()));
     };
     if (deep) carver.OnGivenUp = [&deep](TMemoryStream& picture, uint64_t start) { deep->GivenUp(picture, start); };
     TOtherKindsProbe otherKinds(*RawVolume.Handle, Scan.VolumeSize, request_.Kinds,

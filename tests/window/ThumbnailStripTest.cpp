@@ -27,9 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// In the generic spelling, as every system's paths are compared.
 std::vector<std::string> PathsOf(const std::deque<TThumbnailItem>& items) {
     std::vector<std::string> paths;
-    for (const TThumbnailItem& item : items) paths.push_back(item.Path);
+    for (const TThumbnailItem& item : items) paths.push_back(fs::path(item.Path).generic_string());
     return paths;
 }
 
@@ -101,7 +102,7 @@ struct DecoderFixture : ::testing::Test {
         TThread::SetMainThreadDispatcher(nullptr);
         fs::remove_all(dir);
     }
-    std::string Picture() const { return (dir / "1.jpg").string(); }
+    std::string Picture() const { return (dir / "1.jpg").generic_string(); }
     void Pump(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!done() && std::chrono::steady_clock::now() < deadline) mainThread.RunPending(std::chrono::milliseconds(10));
@@ -209,8 +210,9 @@ struct WindowStripFixture : ::testing::Test {
 
 TEST_F(WindowStripFixture, AScanShowsItsPicturesNewestFirstAndADoubleClickOpensOne) {
     Scan((dir / "out").string());
-    const std::vector<std::string> expected = {(dir / "out" / "3.jpg").string(), (dir / "out" / "2.jpg").string(),
-                                               (dir / "out" / "1.jpg").string()};
+    const std::vector<std::string> expected = {(dir / "out" / "3.jpg").generic_string(),
+                                               (dir / "out" / "2.jpg").generic_string(),
+                                               (dir / "out" / "1.jpg").generic_string()};
     EXPECT_EQ(PathsOf(form->Strip), expected);
     EXPECT_EQ(PathsOf(form->Thumbnails().Items()), expected);
     EXPECT_EQ(form->Strip[0].Picture.Height, TThumbnailStrip::kSide);  // the portrait one
@@ -221,13 +223,15 @@ TEST_F(WindowStripFixture, AScanShowsItsPicturesNewestFirstAndADoubleClickOpensO
 
     form->ThumbnailDoubleClick(1);
     form->ThumbnailDoubleClick(3);  // past the end: nothing
-    EXPECT_EQ(form->OpenedAddresses, std::vector<std::string>{expected[1]});
+    ASSERT_EQ(form->OpenedAddresses.size(), 1u);
+    EXPECT_EQ(form->OpenedAddresses[0], form->Strip[1].Path);
+    EXPECT_EQ(fs::path(form->OpenedAddresses[0]).generic_string(), expected[1]);
 
     // The next scan starts with an empty strip and shows only its own.
     const int clears = form->StripClears;
     Scan((dir / "again").string());
     EXPECT_EQ(form->StripClears, clears + 1);
-    EXPECT_EQ(form->Strip.front().Path, (dir / "again" / "3.jpg").string());
+    EXPECT_EQ(fs::path(form->Strip.front().Path).generic_string(), (dir / "again" / "3.jpg").generic_string());
     EXPECT_EQ(form->Strip.size(), 3u);
 }
 
