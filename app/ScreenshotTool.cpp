@@ -18,6 +18,8 @@ using namespace orvella;
 
 namespace {
 
+void Settle(int milliseconds);
+
 // The window as a first start shows it, with its settings kept out of the way.
 class TScreenshotForm : public TfrmMain {
 public:
@@ -25,6 +27,16 @@ public:
 
 protected:
     std::string SettingsFileName() const override { return (settingsFolder_ + "/settings.ini").toStdString(); }
+
+public:
+    // The strip as a scan fills it: each picture written, then reported saved.
+    void ShowSavedPictures(const QStringList& pictures) {
+        StartThumbnails();
+        for (const QString& picture : pictures) {
+            PictureSaved(picture.toStdString());
+            Settle(40);
+        }
+    }
 
 private:
     QString settingsFolder_;
@@ -34,6 +46,33 @@ void Settle(int milliseconds) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Holiday pictures as a card gives them back: a sky, a sun and hills, in
+// the light of a different hour each, written as JPEG files.
+QStringList PaintPictures(const QString& folder, int count) {
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        QImage picture(i % 4 == 3 ? 480 : 640, i % 4 == 3 ? 640 : 480, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const int hue = (200 + i * 23) % 360;
+        QLinearGradient sky(0, 0, 0, picture.height());
+        sky.setColorAt(0, QColor::fromHsv(hue, 160, 230));
+        sky.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 60, 255));
+        painter.fillRect(picture.rect(), sky);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromHsv((40 + i * 11) % 60, 200, 255));
+        painter.drawEllipse(QPoint(120 + (i * 97) % 400, 90 + (i * 31) % 80), 45, 45);
+        for (int hill = 0; hill < 3; ++hill) {
+            painter.setBrush(QColor::fromHsv((90 + i * 17 + hill * 25) % 360, 150, 170 - hill * 40));
+            painter.drawEllipse(QPoint(hill * 260 - 60 + (i * 53) % 120, picture.height() - 40 + hill * 30), 330, 170);
+        }
+        painter.end();
+        const QString file = QString("%1/%2.jpg").arg(folder).arg(i + 1);
+        if (picture.save(file, "JPG", 90)) files << file;
+    }
+    return files;
 }
 
 bool Save(const QImage& image, const QString& file) {
@@ -118,7 +157,9 @@ int main(int argc, char** argv) {
     form.UpdateRecoveryStatus("Recovering...");
     form.Control("lblRestoredCount").SetCaption("128 ");
     form.Control("lblElapsedTime").SetCaption("0 h 4 m 51 s ");
-    Settle(200);
+    QTemporaryDir pictures;
+    form.ShowSavedPictures(PaintPictures(pictures.path(), 12));
+    Settle(300);
     const QString scanning = folder + "/recovering.png";
     if (!form.grab().save(scanning)) {
         std::fprintf(stderr, "orvella-screenshots: cannot write %s\n", qPrintable(scanning));

@@ -6,6 +6,9 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
+#include <QImage>
+#include <QPixmap>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
@@ -61,6 +65,7 @@ TfrmMain::TfrmMain(std::vector<std::string> imageFiles, QWidget* parent)
     BuildStatusBar();
     BuildRadioGroup();
     BuildLanguageSelector();
+    BuildThumbnailStrip();
 
     tmrElapsedTimeTicker_ = new QTimer(this);
     tmrElapsedTimeTicker_->setObjectName("tmrElapsedTimeTicker");
@@ -103,6 +108,75 @@ void TfrmMain::BuildRadioGroup() {
     group.SetItemIndex(ui_->grpSort->property("itemIndex").toInt());
 }
 
+// Under the scan's figures, across the tab: one row of small pictures that
+// scrolls sideways, and under it the count of those it does not show. Both
+// appear with the first scan.
+void TfrmMain::BuildThumbnailStrip() {
+    thumbnails_ = new QListWidget(ui_->TabSheet1);
+    thumbnails_->setObjectName("lvThumbnails");
+    thumbnails_->setViewMode(QListView::IconMode);
+    thumbnails_->setFlow(QListView::LeftToRight);
+    thumbnails_->setWrapping(false);
+    thumbnails_->setMovement(QListView::Static);
+    thumbnails_->setIconSize(QSize(TThumbnailStrip::kSide, TThumbnailStrip::kSide));
+    thumbnails_->setGridSize(QSize(TThumbnailStrip::kSide + 8, TThumbnailStrip::kSide + 8));
+    thumbnails_->setUniformItemSizes(true);
+    thumbnails_->setSelectionMode(QAbstractItemView::SingleSelection);
+    thumbnails_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    thumbnails_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    thumbnails_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    thumbnails_->hide();
+    thumbnailsNotShown_ = new QLabel(ui_->TabSheet1);
+    thumbnailsNotShown_->setObjectName("lblThumbnailsNotShown");
+    thumbnailsNotShown_->hide();
+    PlaceThumbnailStrip(ui_->PageControl1->width() - kSheetInset);
+}
+
+void TfrmMain::PlaceThumbnailStrip(int sheetWidth) {
+    // The list's height holds a row of pictures and the scroll bar under it.
+    const int listHeight = TThumbnailStrip::kSide + 26;
+    thumbnails_->setGeometry(2, 232, sheetWidth - 6, listHeight);
+    thumbnailsNotShown_->setGeometry(4, 233 + listHeight, sheetWidth - 10, 18);
+}
+
+void TfrmMain::ClearThumbnails() {
+    thumbnails_->clear();
+    thumbnailsNotShown_->clear();
+    thumbnails_->show();
+    thumbnailsNotShown_->show();
+}
+
+// A picture that could not be decoded shows the theme's "missing image".
+void TfrmMain::AddNewestThumbnail(const TThumbnailItem& item) {
+    QPixmap pixmap;
+    const TThumbnail& picture = item.Picture;
+    if (!picture.Empty())
+        pixmap = QPixmap::fromImage(
+            QImage(picture.Rgb.data(), picture.Width, picture.Height, picture.Width * 3, QImage::Format_RGB888));
+    const QIcon icon = pixmap.isNull() ? QIcon::fromTheme("image-missing", style()->standardIcon(QStyle::SP_FileIcon))
+                                       : QIcon(pixmap);
+    auto* entry = new QListWidgetItem(icon, QString());
+    entry->setData(Qt::UserRole, Q(item.Path));
+    entry->setToolTip(Q(item.Path) + "\n" + thumbnailHint_);
+    thumbnails_->insertItem(0, entry);
+}
+
+void TfrmMain::RemoveOldestThumbnail() {
+    if (thumbnails_->count() > 0) delete thumbnails_->takeItem(thumbnails_->count() - 1);
+}
+
+void TfrmMain::ShowThumbnailTexts(const std::string& notShown, const std::string& hint) {
+    thumbnailsNotShown_->setText(Q(notShown));
+    // On each picture rather than on the strip: the strip's hint is no
+    // pack's [hints] entry, and the caption dump lists widgets' hints.
+    thumbnailHint_ = Q(hint);
+    thumbnails_->setAccessibleName(thumbnailHint_);
+    for (int i = 0; i < thumbnails_->count(); ++i) {
+        QListWidgetItem* entry = thumbnails_->item(i);
+        entry->setToolTip(entry->data(Qt::UserRole).toString() + "\n" + thumbnailHint_);
+    }
+}
+
 void TfrmMain::ConnectEvents() {
     connect(ui_->btnRecover, &QPushButton::clicked, this, [this] { btnRecoverOnClick(); });
     connect(ui_->chkShutdown, &QCheckBox::toggled, this, [this] { chkShutdownClick(); });
@@ -116,6 +190,9 @@ void TfrmMain::ConnectEvents() {
     });
     connect(ui_->cbbRecoverDrive, &QComboBox::activated, this, [this] { cbbRecoverDriveSelect(); });
     connect(tmrElapsedTimeTicker_, &QTimer::timeout, this, [this] { tmrElapsedTimeTickerTimer(); });
+    // A double-click, or Enter on the chosen picture.
+    connect(thumbnails_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { ThumbnailDoubleClick(thumbnails_->row(item)); });
     ui_->lbl3->installEventFilter(this);
     connect(ui_->cbb1, &QComboBox::activated, this, [this] { cbb1Select(); });
     // btn2 stays hidden but in a translators' build, where it gives the caption dump.
@@ -377,6 +454,8 @@ void TfrmMain::FitControlsToTexts(bool rightToLeft) {
     setFixedSize(fitted.Width, fitted.Height);
     for (const auto& [name, place] : rightToLeft ? MirroredPlaces(fitted) : fitted.Places)
         if (name != "frmMain") findChild<QWidget*>(Q(name))->setGeometry(place.Left, place.Top, place.Width, place.Height);
+    // The strip spans the sheet whatever its width; mirrored, it stays where it is.
+    PlaceThumbnailStrip(fitted.Places.at("PageControl1").Width - kSheetInset);
     ArrangeRadioButtons(ui_->grpSort);
     MarkMnemonics();
 }

@@ -10,6 +10,8 @@
 #include "window/FormFit.h"
 #include "window/MainWindow.h"
 
+class QLabel;
+class QListWidget;
 class QPainter;
 class QRect;
 class QTimer;
@@ -53,6 +55,10 @@ protected:
     void ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) override;
     void Quit() override;
     void ShowError(const std::string& text) override;
+    void ClearThumbnails() override;
+    void AddNewestThumbnail(const TThumbnailItem& item) override;
+    void RemoveOldestThumbnail() override;
+    void ShowThumbnailTexts(const std::string& notShown, const std::string& hint) override;
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +69,8 @@ private:
     void BuildStatusBar();
     void BuildRadioGroup();
     void BuildLanguageSelector();
+    void BuildThumbnailStrip();
+    void PlaceThumbnailStrip(int sheetWidth);
     void ConnectEvents();
     void CentreOnScreen();
     bool WouldPickTheImageItem(const QEvent* event) const;
@@ -74,6 +82,9 @@ private:
     TQtControls controls_;
     QTimer* tmrElapsedTimeTicker_ = nullptr;
     QWidget* progressPanel_ = nullptr;  // panel 0 of the status bar
+    QListWidget* thumbnails_ = nullptr;     // the saved pictures, in the Recovery tab's free part
+    QLabel* thumbnailsNotShown_ = nullptr;  // and how many it does not show
+    QString thumbnailHint_;
     TPlaces designedPlaces_;  // as uMainForm.ui places them, for the fit of each language
     std::unique_ptr<QTranslator> qtTranslator_;  // Qt's own texts in the window's language
 };

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "recovery/DecodeCheck.h"
+#include "recovery/Thumbnail.h"
 #include "support/EncodedJpeg.h"
 #include "support/FileContents.h"
 #endif
@@ -103,9 +104,24 @@ void BM_DecodeCheck(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * picture.size()));
 }
 
+// The window's thumbnail of each saved picture, made on a thread beside the scan.
+void BM_Thumbnail(benchmark::State& state) {
+    static const char* const kNames[] = {"nikon 160K", "canon 125K", "3000x2000", "3000x2000 restarts",
+                                         "3000x2000 progressive"};
+    const TBytes picture = BenchPicture(static_cast<int>(state.range(0)));
+    state.SetLabel(kNames[state.range(0)]);
+    for (auto _ : state) {
+        const TThumbnail thumbnail = DecodeThumbnail(picture.data(), picture.size(), 64);
+        if (thumbnail.Empty()) state.SkipWithError("no thumbnail");
+        benchmark::DoNotOptimize(thumbnail.Rgb.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * picture.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_DecodeCheck)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Thumbnail)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK_MAIN();

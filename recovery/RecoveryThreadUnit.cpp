@@ -1,9 +1,11 @@
 #include "recovery/RecoveryThreadUnit.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "base/Exceptions.h"
 #include "base/Stream.h"
+#include "base/SystemFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderPath.h"
 #include "platform/RawDevice.h"
@@ -71,10 +73,15 @@ void TRecoveryThread::ScanVolume() {
                                    picture, {TByteRun{start, static_cast<uint64_t>(picture.Size())}}});
                        });
     carver.MaxPictureSize = request_.MaxPictureSize;
-    if (report_) {
+    if (report_)
         report_->Source(TReportSource{request_.SourcePath, Scan.VolumeSize, RawVolume.Handle->SectorSize()});
-        saver.OnSaved = [this](const TSavedPicture& picture) { report_->Picture(picture); };
-    }
+    const std::string targetFolder = TargetFolder();
+    saver.OnSaved = [this, &targetFolder](const TSavedPicture& picture) {
+        if (report_) report_->Picture(picture);
+        // In the system's own spelling: it goes to the desktop's viewer.
+        std::filesystem::path saved = PathFromUtf8(targetFolder + picture.Name);
+        window_.PictureSaved(Utf8FromPath(saved.make_preferred()));
+    };
     if (deep) carver.OnGivenUp = [&deep](TMemoryStream& picture, uint64_t start) { deep->GivenUp(picture, start); };
     TOtherKindsProbe otherKinds(*RawVolume.Handle, Scan.VolumeSize, request_.Kinds,
                                 [&saver](const TFoundPicture& file) { saver.HandlePicture(file); });

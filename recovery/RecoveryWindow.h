@@ -31,6 +31,10 @@ public:
     // The source could not be opened: a message box, shown from the worker
     // thread itself (the window stays responsive meanwhile).
     virtual void ShowNotice(const TScanOutcome& outcome) = 0;
+
+    // A picture's file is written (its full path). Called on the worker's own
+    // thread, in the middle of the scan: it must not wait for anything.
+    virtual void PictureSaved(const std::string& /*path*/) {}
 };
 
 }  // namespace orvella

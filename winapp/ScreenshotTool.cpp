@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <vector>
 #include <string>
 
 #include "i18n/TranslateText.h"
@@ -30,6 +32,11 @@ HWND g_driveList = nullptr;
 class TScreenshotForm : public TfrmMain {
 public:
     explicit TScreenshotForm(std::filesystem::path settings) : settings_(std::move(settings)) {}
+    // The strip as a scan fills it; its thumbnails arrive through the message loop.
+    void ShowSavedPictures(const std::vector<std::string>& pictures) {
+        StartThumbnails();
+        for (const std::string& picture : pictures) PictureSaved(picture);
+    }
 
 protected:
     std::string SettingsFileName() const override { return settings_.string(); }
@@ -42,7 +49,7 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "Usage: orvella-screenshots LANGUAGE TAB|list|drives|scan [SECONDS]\n");
+        std::fprintf(stderr, "Usage: orvella-screenshots LANGUAGE TAB|list|drives|scan [SECONDS [PICTURE...]]\n");
         return 2;
     }
     const std::string language = argv[1], tab = argv[2];
@@ -67,6 +74,7 @@ int main(int argc, char** argv) {
         form.UpdateRecoveryStatus("Recovering...");
         form.Control("lblRestoredCount").SetCaption("128 ");
         form.Control("lblElapsedTime").SetCaption(FormatTimeRemaining(291));
+        form.ShowSavedPictures(std::vector<std::string>(argv + std::min(argc, 4), argv + argc));
     }
     form.Show();
     // No tool tip over the picture, wherever the pointer happens to rest.

@@ -147,6 +147,8 @@ TfrmMain::~TfrmMain() {
     }
     for (HFONT font : {formFont_, selectorFont_, titleFont_, taglineFont_, productFont_})
         if (font != nullptr) DeleteObject(font);
+    // The list view shares the image list rather than owning it.
+    if (thumbnailImages_ != nullptr) ImageList_Destroy(thumbnailImages_);
 }
 
 IControl& TfrmMain::Control(const std::string& name) { return controls_.Find(name); }
@@ -185,7 +187,119 @@ void TfrmMain::CreateControls() {
 
     controls_.Find("lbl3").SetCaption(MakerAddress());
     AddTooltips();
+    CreateThumbnailStrip();
     ShowTab(0);
+}
+
+// Under the scan's figures, across the tab: one row of small pictures that
+// scrolls sideways, and under it the count of those it does not show. Both
+// appear with the first scan.
+void TfrmMain::CreateThumbnailStrip() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    HWND sheet = controls_.Find("TabSheet1").Handle;
+    thumbnails_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
+                                  WS_CHILD | WS_TABSTOP | LVS_ICON | LVS_ALIGNLEFT | LVS_AUTOARRANGE | LVS_SINGLESEL |
+                                      LVS_SHAREIMAGELISTS,
+                                  0, 0, 0, 0, sheet, nullptr, instance, nullptr);
+    thumbnailImages_ = ImageList_Create(TThumbnailStrip::kSide, TThumbnailStrip::kSide, ILC_COLOR32, 16, 16);
+    SendMessageW(thumbnails_, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(thumbnailImages_));
+    SendMessageW(thumbnails_, LVM_SETICONSPACING, 0, MAKELPARAM(TThumbnailStrip::kSide + 8, TThumbnailStrip::kSide + 8));
+    thumbnailsNotShown_ = CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, sheet,
+                                          nullptr, instance, nullptr);
+    SendMessageW(thumbnailsNotShown_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_), TRUE);
+    PlaceThumbnailStrip(kFormWidth - 7 - kSheetInset);
+}
+
+void TfrmMain::PlaceThumbnailStrip(int sheetWidth) {
+    if (thumbnails_ == nullptr) return;
+    // The list's height holds a row of pictures and the scroll bar under it.
+    const int listHeight = TThumbnailStrip::kSide + Scaled(26);
+    SetWindowPos(thumbnails_, nullptr, Scaled(2), Scaled(232), Scaled(sheetWidth - 6), listHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(thumbnailsNotShown_, nullptr, Scaled(4), Scaled(233) + listHeight, Scaled(sheetWidth - 10), Scaled(18),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TfrmMain::ClearThumbnails() {
+    SendMessageW(thumbnails_, LVM_DELETEALLITEMS, 0, 0);
+    ImageList_RemoveAll(thumbnailImages_);
+    freeImageSlots_.clear();
+    SetWindowTextW(thumbnailsNotShown_, L"");
+    ShowWindow(thumbnails_, SW_SHOWNA);
+    ShowWindow(thumbnailsNotShown_, SW_SHOWNA);
+}
+
+// The picture centred on the page's colour; one that could not be decoded
+// is a grey frame.
+HBITMAP TfrmMain::ThumbnailBitmap(const TThumbnail& picture) const {
+    constexpr int side = TThumbnailStrip::kSide;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = side;
+    info.bmiHeader.biHeight = -side;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr) return nullptr;
+    auto* pixels = static_cast<uint32_t*>(bits);
+    const COLORREF page = PageColor();
+    const uint32_t background = 0xFF000000u | (uint32_t{GetRValue(page)} << 16) | (uint32_t{GetGValue(page)} << 8) | GetBValue(page);
+    std::fill(pixels, pixels + side * side, background);
+    if (picture.Empty()) {
+        for (int i = 8; i < side - 8; ++i)
+            for (int edge : {8, side - 9}) {
+                pixels[edge * side + i] = 0xFF909090u;
+                pixels[i * side + edge] = 0xFF909090u;
+            }
+        return bitmap;
+    }
+    const int width = std::min(picture.Width, side), height = std::min(picture.Height, side);
+    const int left = (side - width) / 2, top = (side - height) / 2;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* rgb = &picture.Rgb[(static_cast<size_t>(y) * picture.Width + x) * 3];
+            pixels[(top + y) * side + left + x] = 0xFF000000u | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+        }
+    return bitmap;
+}
+
+void TfrmMain::AddNewestThumbnail(const TThumbnailItem& item) {
+    HBITMAP bitmap = ThumbnailBitmap(item.Picture);
+    int slot = -1;
+    if (!freeImageSlots_.empty()) {
+        slot = freeImageSlots_.back();
+        freeImageSlots_.pop_back();
+        ImageList_Replace(thumbnailImages_, slot, bitmap, nullptr);
+    } else {
+        slot = ImageList_Add(thumbnailImages_, bitmap, nullptr);
+    }
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    LVITEMW entry{};
+    entry.mask = LVIF_IMAGE | LVIF_TEXT;
+    entry.iItem = 0;
+    entry.iImage = slot;
+    wchar_t empty[] = L"";
+    entry.pszText = empty;
+    SendMessageW(thumbnails_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry));
+}
+
+void TfrmMain::RemoveOldestThumbnail() {
+    const int last = static_cast<int>(SendMessageW(thumbnails_, LVM_GETITEMCOUNT, 0, 0)) - 1;
+    if (last < 0) return;
+    LVITEMW entry{};
+    entry.mask = LVIF_IMAGE;
+    entry.iItem = last;
+    if (SendMessageW(thumbnails_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&entry)) && entry.iImage >= 0)
+        freeImageSlots_.push_back(entry.iImage);
+    SendMessageW(thumbnails_, LVM_DELETEITEM, static_cast<WPARAM>(last), 0);
+}
+
+// The list's window text is what a screen reader names it by.
+void TfrmMain::ShowThumbnailTexts(const std::string& notShown, const std::string& hint) {
+    SetWindowTextW(thumbnailsNotShown_, WideFromUtf8(notShown).c_str());
+    SetWindowTextW(thumbnails_, WideFromUtf8(hint).c_str());
 }
 
 void TfrmMain::CreateControl(const TDesignedControl& design) {
@@ -324,6 +438,7 @@ void TfrmMain::RebuildFonts() {
     taglineFont_ = MakeFont(faceName_, Scaled(11));
     productFont_ = MakeFont(faceName_, Scaled(15));
     controls_.FormFont = formFont_;
+    if (thumbnailsNotShown_ != nullptr) SendMessageW(thumbnailsNotShown_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_), TRUE);
     const std::map<std::string, HFONT> own = {
         {"Label1", titleFont_}, {"Label13", taglineFont_}, {"Label2", productFont_}, {"cbb1", selectorFont_}};
     for (TWin32Control* control : controls_.All()) {
@@ -518,6 +633,11 @@ void TfrmMain::OnCommand(HWND child, UINT code) {
 }
 
 LRESULT TfrmMain::OnNotify(const NMHDR& header) {
+    // A double-click, or Enter on the chosen picture.
+    if (header.hwndFrom == thumbnails_ && header.hwndFrom != nullptr && header.code == LVN_ITEMACTIVATE) {
+        ThumbnailDoubleClick(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
+        return 0;
+    }
     if (header.hwndFrom == controls_.Tabs && header.code == TCN_SELCHANGE) {
         ShowTab(static_cast<int>(SendMessageW(controls_.Tabs, TCM_GETCURSEL, 0, 0)));
         return 0;
@@ -852,6 +972,7 @@ void TfrmMain::FitControlsToTexts(bool) {
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (MaxItemHeight > 0) SetSelectorHeight(MaxItemHeight);
+    PlaceThumbnailStrip(fitted.Places.at("PageControl1").Width - kSheetInset);
     controls_.Find("grpSort").ArrangeRadioButtons();
     LayoutPages();
     FitStatusBar();

@@ -5,6 +5,7 @@
 // controls and the system's services.
 
 #include <windows.h>
+#include <commctrl.h>
 // The rules' own MessageBox, not the system's macro of that name.
 #undef MessageBox
 
@@ -61,6 +62,10 @@ protected:
     void ShowError(const std::string& text) override;
     // The shell is asked for a drive's icon by its root, for an image's by its file.
     std::string DriveItemIcon(const TDriveEntry& drive, bool pickerItem) const override;
+    void ClearThumbnails() override;
+    void AddNewestThumbnail(const TThumbnailItem& item) override;
+    void RemoveOldestThumbnail() override;
+    void ShowThumbnailTexts(const std::string& notShown, const std::string& hint) override;
 
 private:
     static LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -83,6 +88,9 @@ private:
     void DrawSelectorItem(const DRAWITEMSTRUCT& item);
     void PaintStatusText(const DRAWITEMSTRUCT& item);
     void CentreOnScreen();
+    void CreateThumbnailStrip();
+    void PlaceThumbnailStrip(int sheetWidth);
+    HBITMAP ThumbnailBitmap(const TThumbnail& picture) const;
     TTextNeeds MeasureTextNeeds();
     void SetRightToLeft(bool rightToLeft);
     // Designed pixels at the monitor's dots per inch, and back.
@@ -100,6 +108,13 @@ private:
     bool closed_ = false;
     int dpi_ = 96;  // of the monitor the window is on
     LRESULT driveSelection_ = 0;  // the drive list's item before the user's last key or pick
+    // The saved pictures: a list view in icon mode over an image list whose
+    // slots are used again as the oldest pictures leave, so that it stays
+    // within the strip's bound; and the count of those it does not show.
+    HWND thumbnails_ = nullptr;
+    HWND thumbnailsNotShown_ = nullptr;
+    HIMAGELIST thumbnailImages_ = nullptr;
+    std::vector<int> freeImageSlots_;
 };
 
 }  // namespace orvella

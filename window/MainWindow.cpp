@@ -30,6 +30,7 @@
 #include "window/LanguageSelector.h"
 #include "window/ScanWording.h"
 #include "window/StartupThreadUnit.h"
+#include "window/ThumbnailDecoder.h"
 #include "window/TimeRemaining.h"
 
 #ifndef ORVELLA_MAKER_ADDRESS
@@ -59,7 +60,18 @@ struct TBusyGuard {
 
 TMainWindow::TMainWindow(std::vector<std::string> imageFiles) : imageFiles_(std::move(imageFiles)) {}
 
-TMainWindow::~TMainWindow() { deviceWatch_.reset(); }
+TMainWindow::~TMainWindow() {
+    deviceWatch_.reset();
+    // Normally FormDestroy has let the decoder go. A hand-over still asked
+    // for now waits for this very thread: once stopped, it only counts
+    // itself done, so the decoder is left to it rather than joined.
+    if (!thumbnailDecoder_) return;
+    thumbnailDecoder_->Stop();
+    if (thumbnailDecoder_->HandOverUnderWay())
+        static_cast<void>(thumbnailDecoder_.release());
+    else
+        thumbnailDecoder_.reset();
+}
 
 std::string TMainWindow::MakerAddress() { return ORVELLA_MAKER_ADDRESS; }
 
@@ -183,6 +195,7 @@ void TMainWindow::ShowLanguageTexts() {
     if (scanState_ == TScanState::ssScanning) Control("btnRecover").SetCaption(TranslateText("Cancel"));
     if (lastStatus_) ShowStatus(*lastStatus_);
     if (!driveItems_.empty()) ShowDriveItems(Control("cbbRecoverDrive").ItemIndex());
+    ShowThumbnailStripTexts();
 }
 
 // A form without toolkit texts of its own, or without room to fit, leaves these out.
@@ -254,6 +267,8 @@ void TMainWindow::FormDestroy() {
     // No new listing starts; the ones under way hand their lists over to a
     // window that still takes them.
     deviceWatch_.reset();
+    // Nor does a small picture reach the strip of a window that is closing.
+    if (thumbnailDecoder_) thumbnailDecoder_->Stop();
     ProcessEventsUntil([this] { return !DriveListingUnderWay(); }, std::chrono::seconds(2));
     if (scanState_ != TScanState::ssIdle && RecoveryThread != nullptr) {
         // Wait for the worker's end, so that the picture being written is
@@ -271,6 +286,7 @@ void TMainWindow::FormDestroy() {
         static_cast<void>(worker_.release());
     }
     RecoveryThread = nullptr;
+    StopThumbnails();
     if (SettingsFile) {
         if (settingsUnsaved_) WriteSettings();
         SettingsFile.reset();
@@ -576,6 +592,7 @@ void TMainWindow::StartRecovery(const TDriveEntry& drive, TOutputFolder folder) 
     request.Deep = Control("chkDeep").Checked();
     request.Kinds = Control("chkOtherKinds").Checked() ? pkJpeg | pkRaw | pkHeic : pkJpeg;
     worker_.reset();  // the last scan's, ended: its thread is joined
+    StartThumbnails();
     worker_ = CreateRecoveryThread(std::move(request));
     RecoveryThread = worker_.get();
     // The worker's last call, on the main thread.
@@ -743,6 +760,61 @@ void TMainWindow::SetRecoveryRunning(bool running) { RecoveryRunning = running; 
 void TMainWindow::ShowNotice(const TScanOutcome& outcome) {
     TThread::Synchronize(
         [&] { MessageBox(OpenFailureText(outcome), TranslateText("Important notice."), TMessageButtons::mbOK); });
+}
+
+// ---------------------------------------------------------------- saved pictures
+
+// The strip shows the scan that runs now: what an earlier one saved, and
+// what is still being decoded of it, goes.
+void TMainWindow::StartThumbnails() {
+    if (thumbnailDecoder_)
+        thumbnailDecoder_->Forget();
+    else
+        thumbnailDecoder_ = std::make_unique<TThumbnailDecoder>(
+            [this](TThumbnailItem item, uint64_t passedOver) { ThumbnailDecoded(std::move(item), passedOver); });
+    thumbnails_.Clear();
+    ClearThumbnails();
+    ShowThumbnailStripTexts();
+}
+
+void TMainWindow::ShowThumbnailStripTexts() {
+    ShowThumbnailTexts(thumbnails_.NotShownText(), TranslateText("Double-click a picture to open it."));
+}
+
+// The decoder is made before the worker starts and goes only once the
+// worker has ended; the worker's calls always find it.
+void TMainWindow::PictureSaved(const std::string& path) {
+    if (thumbnailDecoder_) thumbnailDecoder_->Offer(path);
+}
+
+void TMainWindow::ThumbnailDecoded(TThumbnailItem item, uint64_t passedOver) {
+    thumbnails_.CountUnshown(passedOver);
+    const size_t letGo = thumbnails_.Add(std::move(item));
+    AddNewestThumbnail(thumbnails_.Items().front());
+    for (size_t i = 0; i < letGo; ++i) RemoveOldestThumbnail();
+    ShowThumbnailStripTexts();
+}
+
+void TMainWindow::ThumbnailDoubleClick(int index) {
+    if (const TThumbnailItem* item = thumbnails_.At(index)) OpenAddress(item->Path);
+}
+
+bool TMainWindow::ThumbnailHandOverUnderWay() const {
+    return thumbnailDecoder_ && thumbnailDecoder_->HandOverUnderWay();
+}
+
+// At the close: no hand-over starts any more, the one asked for runs, and
+// the decoder's thread is joined. A scan worker that outlived the wait may
+// still offer pictures: the decoder is then left to the ending process, as
+// the worker is.
+void TMainWindow::StopThumbnails() {
+    if (!thumbnailDecoder_) return;
+    thumbnailDecoder_->Stop();
+    ProcessEventsUntil([this] { return !thumbnailDecoder_->HandOverUnderWay(); }, std::chrono::seconds(2));
+    if (scanState_ == TScanState::ssIdle && !thumbnailDecoder_->HandOverUnderWay())
+        thumbnailDecoder_.reset();
+    else
+        static_cast<void>(thumbnailDecoder_.release());
 }
 
 // ---------------------------------------------------------------- settings

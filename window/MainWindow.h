@@ -25,6 +25,7 @@
 #include "update/UpdateWindow.h"
 #include "versioninfo/ApFileVersionInformation.h"
 #include "window/Controls.h"
+#include "window/ThumbnailStrip.h"
 
 namespace orvella {
 
@@ -40,6 +41,7 @@ enum class TSummaryChoice { scClose, scOpenFolder, scSearchAgain };
 
 class TStartupThread;
 class TDeviceWatch;
+class TThumbnailDecoder;
 
 class TMainWindow : public IRecoveryWindow, public IUpdateWindow {
 public:
@@ -139,6 +141,16 @@ public:
     void SetRecoveryRunning(bool running) override;
     void ScanEnded(const TScanOutcome& outcome) override;
     void ShowNotice(const TScanOutcome& outcome) override;
+    // Any thread: the picture goes to the strip's decoder, or is only counted when it is behind.
+    void PictureSaved(const std::string& path) override;
+
+    // --- the strip of saved pictures ---
+    // A double-click on the strip's item at index (0: the newest): the
+    // picture opens in the desktop's viewer, the way the maker's address does.
+    void ThumbnailDoubleClick(int index);
+    const TThumbnailStrip& Thumbnails() const { return thumbnails_; }
+    // Whether a decoded small picture has yet to be handed to the window.
+    bool ThumbnailHandOverUnderWay() const;
 
     // State the forms and the tests read.
     TRecoveryThread* RecoveryThread = nullptr;  // the running scan's worker, or nothing
@@ -212,6 +224,14 @@ protected:
     virtual void Quit() = 0;
     // An error of a start-up step, in the toolkit's error box.
     virtual void ShowError(const std::string& text) = 0;
+    // The strip of saved pictures as the form draws it: emptied (and shown)
+    // at a scan's start, the newest put in front, the oldest taken from the
+    // end; beside it the count of those it does not show (empty: none), and
+    // its hint, both in the active language.
+    virtual void ClearThumbnails() = 0;
+    virtual void AddNewestThumbnail(const TThumbnailItem& item) = 0;
+    virtual void RemoveOldestThumbnail() = 0;
+    virtual void ShowThumbnailTexts(const std::string& notShown, const std::string& hint) = 0;
 
     // Overridable for tests.
     virtual double Now() const;  // seconds, wall clock
@@ -323,6 +343,21 @@ private:
     };
     std::optional<TShownStatus> lastStatus_;
     void ShowStatus(const TShownStatus& status);
+
+    TThumbnailStrip thumbnails_;
+    // Made at the first scan; lives until the close, which stops it and lets
+    // its last hand-over run before it goes.
+    std::unique_ptr<TThumbnailDecoder> thumbnailDecoder_;
+    void ThumbnailDecoded(TThumbnailItem item, uint64_t passedOver);
+    void ShowThumbnailStripTexts();
+
+protected:
+    // An empty strip for the scan that starts; each PictureSaved then goes into it.
+    void StartThumbnails();
+    // No small picture is handed over any more; the one under way is let
+    // run on the main thread and the decoder's thread is joined. FormDestroy
+    // does it; a form that ends otherwise calls it itself.
+    void StopThumbnails();
 };
 
 }  // namespace orvella

@@ -58,6 +58,13 @@ protected:
     TApFileVersionInformation ReadOwnVersion() const override {
         return ReadVersionInformation(std::string(ORVELLA_BUILD_DIR) + "/orvella", {"Last Compile"});
     }
+    // The desktop's viewer is not started from a test.
+    void OpenAddress(const std::string& address) override { OpenedAddresses.push_back(address); }
+
+public:
+    std::vector<std::string> OpenedAddresses;
+
+protected:
     std::unique_ptr<TRecoveryThread> CreateRecoveryThread(TScanRequest request) override {
         request.OpenFolderWhenDone = false;
         return TfrmMain::CreateRecoveryThread(std::move(request));

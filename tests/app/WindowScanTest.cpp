@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QLabel>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <algorithm>
@@ -54,8 +56,35 @@ struct WindowScan : ::testing::Test {
         EXPECT_TRUE(form.Control("btnRecover").Enabled());
         const TFolderDigest tree = DigestFolder(out);
         EXPECT_EQ(form.Control("lblRestoredCount").Caption(), std::to_string(tree.size()) + " ");
+        ExpectTheStripShowsTheScan(form, out, tree.size());
         form.FormDestroy();
         return tree;
+    }
+
+    // Every saved picture is shown or counted; each drawn item stands for
+    // its picture, and activating one opens that picture.
+    void ExpectTheStripShowsTheScan(TTestForm& form, const fs::path& out, size_t saved) {
+        const TThumbnailStrip& strip = form.Thumbnails();
+        EXPECT_TRUE(ProcessUntil([&] { return strip.Items().size() + strip.NotShown() == saved; }));
+        auto* list = form.findChild<QListWidget*>("lvThumbnails");
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->isVisible());
+        ASSERT_EQ(list->count(), static_cast<int>(strip.Items().size()));
+        ASSERT_GT(list->count(), 0);
+        for (int i = 0; i < list->count(); ++i) {
+            EXPECT_EQ(list->item(i)->data(Qt::UserRole).toString().toStdString(), strip.At(i)->Path);
+            EXPECT_TRUE(strip.At(i)->Path.starts_with(out.string()));
+            EXPECT_FALSE(list->item(i)->icon().isNull());
+        }
+        const std::string notShown = form.findChild<QLabel*>("lblThumbnailsNotShown")->text().toStdString();
+        EXPECT_EQ(notShown.empty(), strip.NotShown() == 0) << notShown;
+        QListWidgetItem* oldest = list->item(list->count() - 1);
+        list->scrollToItem(oldest);
+        // A double-click as the system delivers it: press, release, then the double press.
+        const QPoint at = list->visualItemRect(oldest).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(form.OpenedAddresses, std::vector<std::string>{strip.Items().back().Path});
     }
 
     TFolderDigest ScanWithTheCli(const std::string& source, const fs::path& out) {

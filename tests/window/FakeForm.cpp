@@ -90,6 +90,7 @@ TFakeForm::TFakeForm(std::string settingsFile, std::vector<std::string> imageFil
 TFakeForm::~TFakeForm() {
     // A worker still alive must not call into a form that is gone.
     PumpUntil([this] { return !WorkerAlive() && !DriveListingUnderWay(); });
+    StopThumbnails();
     TThread::SetMainThreadDispatcher(nullptr);
 }
 

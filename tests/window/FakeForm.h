@@ -112,6 +112,11 @@ public:
     // Whether the window follows the machine's real devices: off, so that
     // loop devices of tests running beside this one leave its list alone.
     bool WatchDevices = false;
+    // The strip of saved pictures as the form would draw it, newest first.
+    std::deque<TThumbnailItem> Strip;
+    std::string StripNotShown, StripHint;
+    int StripClears = 0;
+    std::vector<std::string> OpenedAddresses;
     int HeaderBandFocused = 0;
     int SelectorHeight = 0;
     std::string Typeface;
@@ -144,6 +149,17 @@ protected:
     void SetSelectorHeight(int height) override { SelectorHeight = height; }
     void ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) override;
     void Quit() override { ++QuitCalls; }
+    void ClearThumbnails() override {
+        Strip.clear();
+        ++StripClears;
+    }
+    void AddNewestThumbnail(const TThumbnailItem& item) override { Strip.push_front(item); }
+    void RemoveOldestThumbnail() override { Strip.pop_back(); }
+    void ShowThumbnailTexts(const std::string& notShown, const std::string& hint) override {
+        StripNotShown = notShown;
+        StripHint = hint;
+    }
+    void OpenAddress(const std::string& address) override { OpenedAddresses.push_back(address); }
     void ShowError(const std::string& text) override { Errors.push_back(text); }
     double Now() const override { return Clock; }
     TSystemLanguage SystemLanguage() const override { return System; }
