@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "i18n/Placeholders.h"
 #include "i18n/TranslateText.h"
 #include "window/ScanWording.h"
 #include "window/TimeRemaining.h"
@@ -36,8 +37,12 @@ void TConsoleWindow::Tick() {
     if (!liveLine_) return;
 
     std::lock_guard<std::mutex> lock(outputLock_);
-    std::fprintf(stderr, "\r\033[K%5.1Lf%%  %d %s  %s%s", percent_ > 100 ? 100.0L : percent_, count_,
-                 TranslateText("pictures restored").c_str(), timeText_.c_str(),
+    // The count is a placeholder of the text, so that a language can put it
+    // where its grammar wants it; the key also differs from "Pictures
+    // restored" by more than letter case, which TranslateText ignores.
+    const std::string restored = FillPlaceholders(TranslateText("%d pictures restored"), {count_});
+    std::fprintf(stderr, "\r\033[K%5.1Lf%%  %s  %s%s", percent_ > 100 ? 100.0L : percent_, restored.c_str(),
+                 timeText_.c_str(),
                  estimated_ ? TranslateText("left").c_str() : "");
     std::fflush(stderr);
     lineShown_ = true;

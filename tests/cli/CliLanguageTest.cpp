@@ -47,19 +47,21 @@ TEST_F(CliLanguage, ReportsTheOutcomeInTheLanguageOfTheLocale) {
         const char* lcAll;
         const char* lang;
         const char* outcome;
+        const char* scanning;  // the word before the source on stderr
     } cases[] = {
-        {"-", "de_DE.UTF-8", "Wiederherstellung abgeschlossen\nWiederhergestellte Bilder: 1\n"},
-        {"-", "pt_BR.UTF-8", "Recuperação concluída\nFotos recuperadas: 1\n"},
-        {"-", "ja_JP.UTF-8", "復元が完了しました\n復元した写真: 1\n"},
-        {"C", "de_DE.UTF-8", "Recovery completed\nPictures restored: 1\n"},  // LC_ALL=C wins
-        {"-", "xx_XX.UTF-8", "Recovery completed\nPictures restored: 1\n"},  // a language without a pack
-        {"-", "-", "Recovery completed\nPictures restored: 1\n"},
+        {"-", "de_DE.UTF-8", "Wiederherstellung abgeschlossen\nWiederhergestellte Bilder: 1\n", "Durchsuche"},
+        {"-", "pt_BR.UTF-8", "Recuperação concluída\nFotos recuperadas: 1\n", "Analisando"},
+        {"-", "ja_JP.UTF-8", "復元が完了しました\n復元した写真: 1\n", "スキャン中"},
+        {"C", "de_DE.UTF-8", "Recovery completed\nPictures restored: 1\n", "Scanning"},  // LC_ALL=C wins
+        {"-", "xx_XX.UTF-8", "Recovery completed\nPictures restored: 1\n", "Scanning"},  // a language without a pack
+        {"-", "-", "Recovery completed\nPictures restored: 1\n", "Scanning"},
     };
     int run = 0;
     for (const auto& c : cases) {
         const TProgramResult r = RunIn(c.lcAll, c.lang, {image, (dir / ("out" + std::to_string(++run))).string()});
         EXPECT_EQ(r.ExitStatus, 0) << c.lang << ": " << r.Stderr;
         EXPECT_EQ(r.Stdout, c.outcome) << "LC_ALL=" << c.lcAll << " LANG=" << c.lang;
+        EXPECT_EQ(r.Stderr, std::string(c.scanning) + " " + image + "\n") << "LC_ALL=" << c.lcAll << " LANG=" << c.lang;
     }
 }
 

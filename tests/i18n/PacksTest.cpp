@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TextCase.h"
 #include "base/TextEncoding.h"
 #include "i18n/EmbeddedResources.h"
 #include "i18n/LanguageLocale.h"
@@ -232,6 +233,18 @@ TEST(Packs, NoTextIsLeftInEnglish) {
 TEST(Packs, TheEnglishStringsTranslateToThemselves) {
     const TMemIniFile english = OpenLanguagePack("ENGLISH");
     for (const auto& [key, value] : english.ReadSectionValues("strings")) EXPECT_EQ(key, value);
+}
+
+TEST(Packs, NoTwoStringsDifferOnlyInLetterCase) {
+    // TranslateText ignores letter case and the first line answers: of two
+    // such keys the later one would never be shown.
+    std::vector<std::string> folded;
+    for (const std::string& key : Names(OpenLanguagePack("ENGLISH"), "strings")) folded.push_back(LowerCase(key));
+    std::sort(folded.begin(), folded.end());
+    EXPECT_EQ(std::adjacent_find(folded.begin(), folded.end()), folded.end()) << "twice: " << [&] {
+        const auto twice = std::adjacent_find(folded.begin(), folded.end());
+        return twice == folded.end() ? std::string() : *twice;
+    }();
 }
 
 TEST(Packs, MainValuesForEveryLanguage) {
