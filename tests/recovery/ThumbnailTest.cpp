@@ -73,7 +73,7 @@ TEST(Thumbnail, ShowsThePicturesOwnPixels) {
 TEST(Thumbnail, HostileBytesGiveNothingOrWhatDecoded) {
     const TBytes whole = EncodeJpeg({256, 192, 3, 0, false, 90});
     EXPECT_TRUE(Decode({}, 64).Empty());
-    EXPECT_TRUE(DecodeThumbnail(nullptr, 10, 64).Empty());
+    EXPECT_TRUE(DecodeThumbnail(static_cast<const uint8_t*>(nullptr), 10, 64).Empty());
     EXPECT_TRUE(Decode(whole, 0).Empty());
     EXPECT_TRUE(Decode(TBytes(whole.begin(), whole.begin() + 100), 64).Empty());  // header only
 
