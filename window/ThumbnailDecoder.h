@@ -28,8 +28,11 @@ public:
     // Runs on the main thread: one decoded picture, and how many saved
     // pictures were passed over since the last hand-over.
     using THandOver = std::function<void(TThumbnailItem item, uint64_t passedOver)>;
-    // A few pictures waiting are enough to keep the decoder busy.
-    static constexpr size_t kMaxWaiting = 8;
+    // A waiting picture costs only its path. As many may wait as the strip
+    // shows: a card whose pictures are saved faster than they are decoded
+    // still shows every one of them in the end, and a picture pushed out of
+    // this queue would be pushed out of the strip anyway.
+    static constexpr size_t kMaxWaiting = TThumbnailStrip::kMaxShown;
 
     explicit TThumbnailDecoder(THandOver handOver, size_t maxWaiting = kMaxWaiting,
                                int side = TThumbnailStrip::kSide);

@@ -151,6 +151,21 @@ TEST_F(DecoderFixture, PassesOverTheOldestWaitingWhenBehind) {
     EXPECT_EQ(passedOver, 17u);
 }
 
+// A card's worth of pictures saved faster than they are decoded still all
+// come: as many may wait as the strip shows.
+TEST_F(DecoderFixture, AsManyWaitAsTheStripShows) {
+    TThumbnailDecoder decoder(Collect());
+    decoder.Offer(Picture() + "#0");
+    ASSERT_TRUE(WaitUntil([&] { return decoder.HandOverUnderWay(); }, std::chrono::seconds(10)));
+    const int offered = static_cast<int>(TThumbnailStrip::kMaxShown) + 5;
+    for (int i = 1; i <= offered; ++i) decoder.Offer(Picture() + "#" + std::to_string(i));
+    Pump([&] { return handed.size() == TThumbnailStrip::kMaxShown + 1 && !decoder.HandOverUnderWay(); });
+    ASSERT_EQ(handed.size(), TThumbnailStrip::kMaxShown + 1);
+    EXPECT_EQ(handed[1].Path, Picture() + "#6") << "the oldest five were pushed out";
+    EXPECT_EQ(handed.back().Path, Picture() + "#" + std::to_string(offered));
+    EXPECT_EQ(passedOver, 5u);
+}
+
 TEST_F(DecoderFixture, HandsNothingOverOnceForgottenOrStopped) {
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "stopped" : "forgotten");
