@@ -20,7 +20,7 @@ void TStatusTextPanel::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(Qt::black);
     painter.setClipRect(rect());
-    painter.drawText(rect().adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text_);
+    painter.drawText(rect().adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
 }
 
 }  // namespace orvella
