@@ -42,6 +42,9 @@ cd "$build"
 ctest -L '^wine-drive$' --output-on-failure >/dev/null
 # One server for the whole run. Its services are started once here, with
 # their output away from ctest's pipes, which ctest would otherwise wait on.
+# The drive tests' server lingers for a few seconds after them, and a second
+# persistent server cannot start while it does: it is waited for first.
+wineserver -w
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
 

@@ -2,7 +2,8 @@
 // in LANGUAGE (an identifier such as GERMAN) shows it, on page TAB (0 Recover,
 // 1 Settings, 2 About; "list" shows the Recover page with the language
 // selector open, "drives" with the drive list open once it has arrived,
-// "scan" as a running scan shows it, staged through the calls a worker makes),
+// "scan" as a running scan shows it, staged through the calls a worker makes;
+// "summary" with the summary of a completed scan over it),
 // with its settings in a folder of its own. It stays on
 // screen for SECONDS (default 30) or until it is closed, so that a picture
 // can be taken of it.
@@ -20,6 +21,8 @@
 #include <string>
 
 #include "i18n/TranslateText.h"
+#include "recovery/ScanOutcome.h"
+#include "window/ScanWording.h"
 #include "window/TimeRemaining.h"
 #include "winapp/uMainForm.h"
 
@@ -28,6 +31,8 @@ using namespace orvella;
 namespace {
 
 HWND g_driveList = nullptr;
+class TScreenshotForm;
+TScreenshotForm* g_form = nullptr;
 
 class TScreenshotForm : public TfrmMain {
 public:
@@ -36,6 +41,18 @@ public:
     void ShowSavedPictures(const std::vector<std::string>& pictures) {
         StartThumbnails();
         for (const std::string& picture : pictures) PictureSaved(picture);
+    }
+    // The summary of a completed scan of a small card, as the end of a scan shows it.
+    void ShowCompletedSummary() {
+        TScanOutcome outcome;
+        outcome.PicturesSaved = 12;
+        TScanSummary summary;
+        summary.Caption = ScanSummaryCaption(outcome);
+        summary.Text = ScanSummaryText(outcome, 4, "D:\\Recovered pictures");
+        summary.OpenFolderButton = TranslateText("Open folder");
+        summary.SearchAgainButton = TranslateText("Search again");
+        summary.CloseButton = TranslateText("Close");
+        ShowScanSummary(summary);
     }
 
 protected:
@@ -49,7 +66,7 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "Usage: orvella-screenshots LANGUAGE TAB|list|drives|scan [SECONDS [PICTURE...]]\n");
+        std::fprintf(stderr, "Usage: orvella-screenshots LANGUAGE TAB|list|drives|scan|summary [SECONDS [PICTURE...]]\n");
         return 2;
     }
     const std::string language = argv[1], tab = argv[2];
@@ -65,7 +82,7 @@ int main(int argc, char** argv) {
 
     TScreenshotForm form(folder / "settings.ini");
     form.FormCreate();
-    form.ShowTab(tab == "list" || tab == "drives" || tab == "scan" ? 0 : std::atoi(tab.c_str()));
+    form.ShowTab(tab == "list" || tab == "drives" || tab == "scan" || tab == "summary" ? 0 : std::atoi(tab.c_str()));
     if (tab == "scan") {
         form.Control("pnl2").SetVisible(true);
         form.Control("btnRecover").SetCaption(TranslateText("Cancel"));
@@ -93,6 +110,13 @@ int main(int argc, char** argv) {
         SetTimer(nullptr, 0, 1500, [](HWND, UINT, UINT_PTR timer, DWORD) {
             KillTimer(nullptr, timer);
             SendMessageW(g_driveList, CB_SHOWDROPDOWN, TRUE, 0);
+        });
+    }
+    if (tab == "summary") {
+        g_form = &form;
+        SetTimer(nullptr, 0, 500, [](HWND, UINT, UINT_PTR timer, DWORD) {
+            KillTimer(nullptr, timer);
+            g_form->ShowCompletedSummary();
         });
     }
     SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
