@@ -2,6 +2,11 @@
 
 namespace orvella {
 
+TMainThreadQueue::~TMainThreadQueue() {
+    std::unique_lock<std::mutex> lock(lock_);
+    left_.wait(lock, [&] { return leaving_ == 0; });
+}
+
 void TMainThreadQueue::RunOnMainThread(const std::function<void()>& fn) {
     TCall call;
     call.fn = &fn;
@@ -9,6 +14,8 @@ void TMainThreadQueue::RunOnMainThread(const std::function<void()>& fn) {
     calls_.push_back(&call);
     posted_.notify_one();
     finished_.wait(lock, [&] { return call.done; });
+    if (--leaving_ == 0) left_.notify_all();
+    lock.unlock();
     if (call.error) std::rethrow_exception(call.error);
 }
 
@@ -26,6 +33,7 @@ bool TMainThreadQueue::RunPending(std::chrono::milliseconds timeout) {
         }
         lock.lock();
         call->done = true;
+        ++leaving_;
         finished_.notify_all();
     }
     return true;
