@@ -36,7 +36,7 @@ std::string EscapeControlCharacters(const std::string& text) {
 std::string DriveListText(const std::vector<TDriveEntry>& table) {
     std::string text;
     for (const TDriveEntry& drive : table) {
-        std::string caption = DriveCaption(drive.DisplayName);
+        std::string caption = DriveItemCaption(drive);
         while (!caption.empty() && caption.back() == ' ') caption.pop_back();  // the window's padding
         text += drive.Letter + '\t' + EscapeControlCharacters(caption) + '\t' + EscapeControlCharacters(drive.DevicePath) +
                 '\t' + std::to_string(drive.Size) + '\n';

@@ -39,4 +39,10 @@ inline bool FolderIsOnSourceDrive(const std::string& folder, const std::string& 
 // /proc/self/mountinfo; path must be absolute and free of links.
 std::string MountSourceOf(const std::string& path, const std::string& mountInfo);
 
+// Where the mount table first mounts the whole file system of a block
+// device: the mount with the device's number, or one that names devicePath
+// as its source; empty when none does. A bind mount of a folder within it
+// does not count.
+std::string MountPointOf(uint64_t device, const std::string& devicePath, const std::string& mountInfo);
+
 }  // namespace orvella

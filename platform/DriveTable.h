@@ -36,6 +36,16 @@ struct TDriveEntry {
     uint64_t Size = 0;        // bytes
     TDriveKind Kind = TDriveKind::HardDisk;
     TDriveIdentity Identity;  // together with Size, what the entry was made from
+    // A loop device that shows an image file from its first byte: the file's
+    // identity as ImageFileIdentity gives it, so that the file named as well
+    // is known for the same bytes (when the sizes agree too).
+    std::optional<TDriveIdentity> ImageFile;
+    // Where its file system is mounted ("/media/u/CARD"); empty when it is
+    // not, and on Windows, where the letter says it.
+    std::string MountPoint;
+    // The drive the running system lives on (the one holding / or the
+    // Windows folder): never what the window offers first.
+    bool HoldsSystem = false;
 };
 
 // Where the table is read from on Linux; tests point these at a fake tree.
@@ -43,6 +53,9 @@ struct TDriveTableRoots {
     std::string SysClassBlock = "/sys/class/block";
     std::string DevFolder = "/dev";
     std::string DiskByLabel = "/dev/disk/by-label";
+    std::string MountInfo = "/proc/self/mountinfo";
+    // Where the running system lives; empty to mark no drive as the system's.
+    std::string SystemFolder = "/";
 };
 
 std::vector<TDriveEntry> ListDrives(const TDriveTableRoots& roots = {});

@@ -6,6 +6,7 @@
 
 #include "base/Exceptions.h"
 #include "base/SystemFile.h"
+#include "i18n/TranslateText.h"
 
 namespace orvella {
 
@@ -29,6 +30,26 @@ std::string DriveCaption(const std::string& displayName) {
     std::string caption = "[";
     caption.append(displayName, open + 1, close - open).append("] ").append(displayName, 0, open);
     return caption;
+}
+
+std::string DriveItemCaption(const TDriveEntry& drive) {
+    std::string caption = DriveCaption(drive.DisplayName);
+    if (!drive.MountPoint.empty()) caption += "\u2013 " + drive.MountPoint + " ";
+    if (drive.HoldsSystem) caption += "(" + TranslateText("system disk") + ") ";
+    return caption;
+}
+
+bool ShowsImageFile(const TDriveEntry& drive, const TDriveEntry& image) {
+    return drive.ImageFile && *drive.ImageFile == image.Identity && drive.Size == image.Size;
+}
+
+int DefaultDrive(const std::vector<TDriveEntry>& drives) {
+    const auto card = std::find_if(drives.begin(), drives.end(), [](const TDriveEntry& drive) {
+        return !drive.HoldsSystem && (drive.Kind == TDriveKind::Removable || drive.Kind == TDriveKind::FlashCard);
+    });
+    if (card != drives.end()) return static_cast<int>(card - drives.begin());
+    const auto other = std::find_if(drives.begin(), drives.end(), [](const TDriveEntry& drive) { return !drive.HoldsSystem; });
+    return other != drives.end() ? static_cast<int>(other - drives.begin()) : -1;
 }
 
 std::vector<TDriveEntry> EnumerateDrives(bool allDrives, const TDriveTableRoots& roots) {

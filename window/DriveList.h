@@ -14,6 +14,18 @@ namespace orvella {
 // stays at the end. A name without ":)" stays as it is.
 std::string DriveCaption(const std::string& displayName);
 
+// A drive as the list offers it: its caption, then where it is mounted, and
+// a mark on the system's own drive. Ends with a blank, as DriveCaption does.
+std::string DriveItemCaption(const TDriveEntry& drive);
+
+// True when drive is a loop device over the very bytes of the image file
+// entry: both are one item.
+bool ShowsImageFile(const TDriveEntry& drive, const TDriveEntry& image);
+
+// Which drive the list selects when the user has chosen none: a removable
+// card, else the first drive that does not hold the system; -1 for none.
+int DefaultDrive(const std::vector<TDriveEntry>& drives);
+
 // The drive table; with allDrives false only removable drives (USB or an
 // unknown bus), which leaves fixed disks, optical drives and card slots out.
 std::vector<TDriveEntry> EnumerateDrives(bool allDrives, const TDriveTableRoots& roots = {});

@@ -360,7 +360,8 @@ void TMainWindow::RecreateDriveList(const std::vector<TDriveEntry>& drives) {
 
 // The drives, then the image files with the next letters, then the item that
 // picks a further image. An image file named twice (or by two names) is
-// listed once; one that cannot be examined is left out (the command line
+// listed once, and so is one a loop device shows whole: the device's item
+// stands for it. One that cannot be examined is left out (the command line
 // told of it at start).
 void TMainWindow::FillDriveCombo(IControl&, const std::vector<TDriveEntry>& drives) {
     const int oldIndex = Control("cbbRecoverDrive").ItemIndex();
@@ -373,16 +374,18 @@ void TMainWindow::FillDriveCombo(IControl&, const std::vector<TDriveEntry>& driv
     std::vector<TDriveEntry> lettered = drives;
     for (const TDriveEntry& drive : drives) items.push_back({drive, false, false});
     std::vector<std::string> kept;
+    int named = -1;  // the item of the first image the user named
     for (const std::string& path : imageFiles_) {
         try {
             TDriveEntry entry = ImageFileEntry(path, NextFreeLetter(lettered));
-            const bool listed = std::any_of(items.begin(), items.end(), [&](const TDriveItem& item) {
-                return item.IsImageFile && item.Drive.Identity == entry.Identity;
-            });
-            if (listed) continue;
+            const int listed = ItemShowing(items, entry);
+            if (named < 0) named = listed >= 0 ? listed : static_cast<int>(items.size());
+            if (listed >= 0 && items[static_cast<size_t>(listed)].IsImageFile) continue;
+            // Kept while a loop device shows it: it is listed again once the device is gone.
+            kept.push_back(path);
+            if (listed >= 0) continue;
             lettered.push_back(entry);
             items.push_back({std::move(entry), false, true});
-            kept.push_back(path);
         } catch (const EOSError&) {
         }
     }
@@ -396,23 +399,28 @@ void TMainWindow::FillDriveCombo(IControl&, const std::vector<TDriveEntry>& driv
             if (!items[i].PicksImageFile && items[i].Drive.DevicePath == selected->Drive.DevicePath &&
                 items[i].Drive.Identity == selected->Drive.Identity && items[i].Drive.Size == selected->Drive.Size)
                 index = static_cast<int>(i);
-    if (index < 0) index = DefaultDriveIndex(items);
+    // The first image named on the command line is what the user came to scan.
+    if (index < 0) index = named >= 0 ? named : DefaultDrive(drives);
     driveItems_ = std::move(items);
     ShowDriveItems(index);
 }
 
-// The first image named on the command line is what the user came to scan;
-// otherwise the first drive.
-int TMainWindow::DefaultDriveIndex(const std::vector<TDriveItem>& items) const {
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].IsImageFile) return static_cast<int>(i);
-    return items.size() > 1 ? 0 : -1;
+// The item that already stands for an image file: the same file listed
+// before, or a loop device over all of it; -1 for none.
+int TMainWindow::ItemShowing(const std::vector<TDriveItem>& items, const TDriveEntry& image) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].PicksImageFile) continue;
+        const TDriveEntry& drive = items[i].Drive;
+        if (items[i].IsImageFile ? drive.Identity == image.Identity : ShowsImageFile(drive, image))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 void TMainWindow::ShowDriveItems(int selected) {
     std::vector<std::string> captions, icons;
     for (const TDriveItem& item : driveItems_) {
-        captions.push_back(item.PicksImageFile ? TranslateText(kImageFileItem) : DriveCaption(item.Drive.DisplayName));
+        captions.push_back(item.PicksImageFile ? TranslateText(kImageFileItem) : DriveItemCaption(item.Drive));
         icons.push_back(DriveItemIcon(item.Drive, item.PicksImageFile));
     }
     IControl& combo = Control("cbbRecoverDrive");
@@ -448,11 +456,12 @@ void TMainWindow::AddImageItem(const std::string& path) {
         if (!item.PicksImageFile) lettered.push_back(item.Drive);
     try {
         const TDriveEntry entry = ImageFileEntry(path, NextFreeLetter(lettered));
-        for (size_t i = 0; i < driveItems_.size(); ++i)
-            if (driveItems_[i].IsImageFile && driveItems_[i].Drive.Identity == entry.Identity) {
-                ShowDriveItems(static_cast<int>(i));  // already listed
-                return;
-            }
+        if (const int listed = ItemShowing(driveItems_, entry); listed >= 0) {
+            if (!driveItems_[static_cast<size_t>(listed)].IsImageFile) imageFiles_.push_back(path);
+            ShowDriveItems(listed);
+            DriveCanBeRead(driveItems_[static_cast<size_t>(listed)].Drive);
+            return;
+        }
         imageFiles_.push_back(path);
         driveItems_.insert(driveItems_.end() - 1, {entry, false, true});
         ShowDriveItems(static_cast<int>(driveItems_.size()) - 2);
@@ -644,15 +653,15 @@ void TMainWindow::OnWorkerEnded() {
     ShowScanEnd();
 }
 
-// What is left to say once the worker is gone. A scan that did not finish
-// has no time remaining. A scan that read its source ends in one summary,
+// What is left to say once the worker is gone. An ended scan has no time
+// remaining, finished or not. A scan that read its source ends in one summary,
 // with the whole reason of a failure: the status line may be too narrow for
 // a path and the system's words. (A source that could not be opened had its
 // box already.) A completed scan with the power-off chosen counts down
 // first; cancelled, it shows the summary too.
 void TMainWindow::ShowScanEnd() {
     if (!lastOutcome_) return;
-    if (!lastOutcome_->Completed()) Control("lblElapsedTime").SetCaption("");
+    Control("lblElapsedTime").SetCaption("");
     if (closing_ || lastOutcome_->SourceUnopened()) return;
     const TScanOutcome outcome = *lastOutcome_;
     const long long taken = std::max(0LL, static_cast<long long>(std::floor(Now() - ScanStartTime)));

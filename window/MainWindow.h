@@ -290,7 +290,7 @@ private:
     bool DriveIsAsListed(const TDriveItem& item);
     // Tells in a box why the drive cannot be read; true when it can.
     bool DriveCanBeRead(const TDriveEntry& drive);
-    int DefaultDriveIndex(const std::vector<TDriveItem>& items) const;
+    static int ItemShowing(const std::vector<TDriveItem>& items, const TDriveEntry& image);
     void OpenSettingsFile();
     bool SettingsFolderIsOnDrive(const std::string& fileName, const TDriveEntry& drive);
     void KeepSettingsOffDrive(const TDriveEntry& drive);

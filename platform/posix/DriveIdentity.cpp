@@ -44,7 +44,8 @@ struct TStorage {
 
 // One line of /proc/self/mountinfo.
 struct TMount {
-    std::string Id, Point, Type, Source;
+    std::string Id, Root, Point, Type, Source;
+    dev_t Device = 0;
     std::vector<std::string> Options;  // the file system's own, "upperdir=/x", each unescaped
 };
 
@@ -116,11 +117,13 @@ std::optional<TMount> ParseMountLine(const std::string& line) {
     // id parent major:minor root mount-point options [optional...] - type source super-options
     std::istringstream fields(line);
     TMount mount;
-    std::string parent, numbers, root, field, options;
-    if (!(fields >> mount.Id >> parent >> numbers >> root >> mount.Point)) return std::nullopt;
+    std::string parent, numbers, field, options;
+    if (!(fields >> mount.Id >> parent >> numbers >> mount.Root >> mount.Point)) return std::nullopt;
+    mount.Device = ParseDeviceNumber(numbers).value_or(0);
     while (fields >> field && field != "-") {}
     if (!(fields >> mount.Type >> mount.Source)) return std::nullopt;
     fields >> options;
+    mount.Root = Unescape(mount.Root);
     mount.Point = Unescape(mount.Point);
     mount.Type = Unescape(mount.Type);
     mount.Source = Unescape(mount.Source);
@@ -517,6 +520,14 @@ std::string Overlap(const TStorage& folder, const TStorage& source) {
 std::string MountSourceOf(const std::string& path, const std::string& mountInfo) {
     const auto mount = MountHolding(path, mountInfo);
     return mount ? mount->Source : std::string();
+}
+
+std::string MountPointOf(uint64_t device, const std::string& devicePath, const std::string& mountInfo) {
+    for (const TMount& mount : AllMounts(mountInfo)) {
+        if (mount.Root != "/") continue;
+        if ((device != 0 && mount.Device == device) || mount.Source == devicePath) return mount.Point;
+    }
+    return std::string();
 }
 
 std::string RoadOntoSourceDrive(const std::string& folder, const std::string& source,

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <map>
 
+#include "platform/DriveIdentity.h"
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -32,6 +34,11 @@ std::string ReadAttribute(const fs::path& file) {
     const size_t first = line.find_first_not_of(" \t\r");
     const size_t last = line.find_last_not_of(" \t\r");
     return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool IsMemoryDisk(const std::string& name) { return name.starts_with("ram") || name.starts_with("zram"); }
@@ -151,6 +158,14 @@ TDriveIdentity IdentityOf(const TBlockDevice& device) {
     return identity;
 }
 
+// A whole loop device over its file from the first byte on: the file it shows.
+std::optional<TDriveIdentity> ImageFileShown(const TBlockDevice& device) {
+    if (!IsLoop(device.Disk) || device.Name != device.Disk) return std::nullopt;
+    const std::string offset = ReadAttribute(device.Node / "loop" / "offset");
+    if (!offset.empty() && offset != "0") return std::nullopt;
+    return ImageFileIdentity(BackingFile(device));
+}
+
 // A disk first, then its partitions; disks and partitions each in natural name order.
 bool TableOrder(const TBlockDevice& a, const TBlockDevice& b) {
     if (a.Disk != b.Disk) return NaturalLess(a.Disk, b.Disk);
@@ -174,6 +189,7 @@ std::vector<TDriveEntry> ListDrives(const TDriveTableRoots& roots) {
     std::sort(devices.begin(), devices.end(), TableOrder);
 
     const std::map<std::string, std::string> labels = ReadLabels(roots.DiskByLabel);
+    const std::string mountInfo = ReadWholeFile(roots.MountInfo);
     std::vector<TDriveEntry> table;
     // Letters from C: on, past Z: as AA:, AB:, ...: a machine with many snap
     // loop devices (which sort first) must not lose its cards off the end.
@@ -185,6 +201,10 @@ std::vector<TDriveEntry> ListDrives(const TDriveTableRoots& roots) {
         entry.Size = device.Size;
         entry.Kind = KindOf(device);
         entry.Identity = IdentityOf(device);
+        entry.ImageFile = ImageFileShown(device);
+        entry.MountPoint = MountPointOf(entry.Identity.Device, entry.DevicePath, mountInfo);
+        entry.HoldsSystem =
+            !roots.SystemFolder.empty() && !RoadOntoSourceDrive(roots.SystemFolder, entry.DevicePath).empty();
         entry.DisplayName = NameOf(device, labels) + " " + FormatDriveSize(device.Size) + " (" + entry.Letter + ")";
         table.push_back(std::move(entry));
     }

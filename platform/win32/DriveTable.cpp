@@ -101,10 +101,19 @@ std::vector<std::wstring> LogicalDriveRoots() {
     return roots;
 }
 
+// The root of the drive holding the Windows folder, "C:\\"; empty when unknown.
+std::wstring SystemRoot() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = GetWindowsDirectoryW(folder, MAX_PATH + 1);
+    if (length < 3 || length > MAX_PATH || folder[1] != L':') return std::wstring();
+    return std::wstring(folder, 2) + L"\\";
+}
+
 }  // namespace
 
-std::vector<TDriveEntry> ListDrives(const TDriveTableRoots&) {
+std::vector<TDriveEntry> ListDrives(const TDriveTableRoots& roots) {
     std::vector<TDriveEntry> table;
+    const std::wstring systemRoot = roots.SystemFolder.empty() ? std::wstring() : SystemRoot();
     for (const std::wstring& root : LogicalDriveRoots()) {
         TDriveEntry entry;
         entry.Letter = Utf8FromWide(root.substr(0, 2));
@@ -113,6 +122,7 @@ std::vector<TDriveEntry> ListDrives(const TDriveTableRoots&) {
         entry.Kind = KindOf(root);
         entry.DisplayName = DisplayNameOf(root, entry.Size);
         entry.Identity = IdentityOf(root);
+        entry.HoldsSystem = !systemRoot.empty() && CompareStringOrdinal(root.c_str(), -1, systemRoot.c_str(), -1, TRUE) == CSTR_EQUAL;
         table.push_back(std::move(entry));
     }
     return table;

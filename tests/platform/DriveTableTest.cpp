@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <map>
 
 #include "platform/DriveTable.h"
+#include "support/DriveEntries.h"
 #include "support/FileContents.h"
 #include "support/TestFolder.h"
 #include "support/posix/LoopDevice.h"
@@ -27,7 +29,8 @@ struct FakeSystem : ::testing::Test {
     void TearDown() override { fs::remove_all(root); }
 
     TDriveTableRoots Roots() const {
-        return {(root / "sys/class/block").string(), (root / "dev").string(), (root / "dev/disk/by-label").string()};
+        return test::FakeDriveTableRoots((root / "sys/class/block").string(), (root / "dev").string(),
+                                         (root / "dev/disk/by-label").string());
     }
 
     // A device node under /sys/devices with the given attribute files.
@@ -201,6 +204,7 @@ TEST(DriveTable, ListsARealLoopDeviceWithItsImageName) {
     test::WriteSparse(image, 4 << 20);
     std::vector<TDriveEntry> table;
     std::string device;
+    const auto imageIdentity = ImageFileIdentity(image.string());
     {
         const test::TLoopDevice loop(image);
         if (!loop) {
@@ -218,4 +222,49 @@ TEST(DriveTable, ListsARealLoopDeviceWithItsImageName) {
     EXPECT_EQ(entry->Size, 4u << 20);
     EXPECT_EQ(entry->DisplayName, image.filename().string() + " 4.1 MB (" + entry->Letter + ")");
     EXPECT_EQ(FindDrive(table, entry->Letter)->DevicePath, device);
+    EXPECT_EQ(entry->ImageFile, imageIdentity) << "it shows the whole image";
+    EXPECT_FALSE(entry->HoldsSystem);
+    EXPECT_EQ(entry->MountPoint, "");
+
+    // The device the running system's root lies on is marked, where it is a listed one.
+    struct stat rootInfo {};
+    ASSERT_EQ(::stat("/", &rootInfo), 0);
+    const auto system = std::find_if(table.begin(), table.end(),
+                                     [&](const TDriveEntry& e) { return e.Identity.Device == rootInfo.st_dev; });
+    if (system != table.end()) {
+        EXPECT_TRUE(system->HoldsSystem) << system->DevicePath;
+        EXPECT_EQ(system->MountPoint, "/");
+    }
+}
+
+// Where a drive is mounted comes from the mount table: by the device's
+// number, or by the source a file system such as btrfs names instead. A
+// folder of it bound elsewhere is not where it is mounted.
+TEST_F(FakeSystem, ADriveShowsWhereItIsMountedAndALoopDeviceTheImageItShowsWhole) {
+    const std::string usb = "pci0000:00/usb2/2-1/host6/block/";
+    Device(usb + "sdb", {{"size", "3913728"}, {"dev", "8:16"}});
+    Device(usb + "sdb/sdb1", {{"size", "3911680"}, {"partition", "1"}, {"dev", "8:17"}});
+    Device(usb + "sdc", {{"size", "2048"}, {"dev", "8:32"}});
+    const fs::path image = root / "card.img";
+    test::WriteSparse(image, 1 << 20);
+    Device("virtual/block/loop0", {{"size", "2048"}, {"dev", "7:0"}, {"loop/backing_file", image.string()}, {"loop/offset", "0"}});
+    Device("virtual/block/loop0/loop0p1", {{"size", "1024"}, {"partition", "1"}, {"dev", "259:0"}});
+    Device("virtual/block/loop1", {{"size", "1024"}, {"dev", "7:1"}, {"loop/backing_file", image.string()}, {"loop/offset", "4096"}});
+    std::ofstream(root / "mountinfo")
+        << "30 1 8:17 /DCIM /srv/bound rw - vfat /dev/sdb1 rw\n"
+           "31 1 8:17 / /media/anna/EOS\\040DIGITAL rw,nosuid - vfat /dev/sdb1 rw\n"
+           "32 1 0:45 / /mnt/pool rw - btrfs " + (root / "dev/sdc").string() + " rw\n";
+    TDriveTableRoots roots = Roots();
+    roots.MountInfo = (root / "mountinfo").string();
+    std::map<std::string, TDriveEntry> byName;
+    for (const TDriveEntry& entry : ListDrives(roots)) byName[fs::path(entry.DevicePath).filename().string()] = entry;
+
+    EXPECT_EQ(byName.at("sdb").MountPoint, "");
+    EXPECT_EQ(byName.at("sdb1").MountPoint, "/media/anna/EOS DIGITAL");
+    EXPECT_EQ(byName.at("sdc").MountPoint, "/mnt/pool");
+    EXPECT_EQ(byName.at("loop0").ImageFile, ImageFileIdentity(image.string()));
+    EXPECT_FALSE(byName.at("loop0p1").ImageFile.has_value()) << "a part of the image shows other bytes";
+    EXPECT_FALSE(byName.at("loop1").ImageFile.has_value()) << "from an offset on: other bytes";
+    EXPECT_FALSE(byName.at("sdb").ImageFile.has_value());
+    for (const auto& [name, entry] : byName) EXPECT_FALSE(entry.HoldsSystem) << name << ": no system folder given";
 }

@@ -9,7 +9,10 @@
 
 #include "FakeForm.h"
 #include "base/SystemFile.h"
+#include "i18n/LanguageTables.h"
+#include "i18n/TranslateText.h"
 #include "window/DriveList.h"
+#include "support/DriveEntries.h"
 #include "support/TestFolder.h"
 
 using namespace orvella;
@@ -61,12 +64,51 @@ struct DriveListFixture : ::testing::Test {
     }
     static std::vector<TDriveEntry> TwoDrives() {
         std::vector<TDriveEntry> drives(2);
-        drives[0] = {"C:", "/dev/sda", "WDC Disk 500.1 GB (C:)", 500107862016ULL, TDriveKind::HardDisk, {}};
-        drives[1] = {"D:", "/dev/sdb1", "CARD 1.9 GB (D:)", 1939865600ULL, TDriveKind::Removable, {}};
+        drives[0] = MakeDrive("C:", "/dev/sda", "WDC Disk 500.1 GB (C:)", 500107862016ULL, TDriveKind::HardDisk);
+        drives[1] = MakeDrive("D:", "/dev/sdb1", "CARD 1.9 GB (D:)", 1939865600ULL, TDriveKind::Removable);
         return drives;
     }
     fs::path dir;
 };
+
+// What a user should be offered first: their card, never the disk the
+// system runs from, even when it comes first.
+TEST(DriveList, TheDefaultIsACardAndNeverTheSystemDisk) {
+    auto drive = [](TDriveKind kind, bool system) {
+        TDriveEntry entry = MakeDrive("C:", "/dev/x", "x", 1, kind);
+        entry.HoldsSystem = system;
+        return entry;
+    };
+    const TDriveEntry systemDisk = drive(TDriveKind::HardDisk, true), otherDisk = drive(TDriveKind::HardDisk, false),
+                      stick = drive(TDriveKind::Removable, false), card = drive(TDriveKind::FlashCard, false),
+                      image = drive(TDriveKind::Image, false), systemStick = drive(TDriveKind::Removable, true);
+    const struct {
+        std::vector<TDriveEntry> drives;
+        int expected;
+    } cases[] = {
+        {{systemDisk, otherDisk, stick}, 2},
+        {{systemDisk, image, card}, 2},
+        {{systemStick, otherDisk}, 1},  // a system started from a stick: the stick is the system's
+        {{systemDisk, image, otherDisk}, 1},
+        {{systemDisk}, -1},
+        {{}, -1},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(DefaultDrive(cases[i].drives), cases[i].expected) << i;
+}
+
+TEST(DriveList, AnItemShowsWhereItIsMountedAndMarksTheSystemDiskInTheUsersLanguage) {
+    TDriveEntry card = MakeDrive("D:", "/dev/sdb1", "EOS_DIGITAL 31.9 GB (D:)", 1, TDriveKind::Removable);
+    EXPECT_EQ(DriveItemCaption(card), "[D:] EOS_DIGITAL 31.9 GB ");
+    card.MountPoint = "/media/anna/EOS_DIGITAL";
+    EXPECT_EQ(DriveItemCaption(card), "[D:] EOS_DIGITAL 31.9 GB \u2013 /media/anna/EOS_DIGITAL ");
+    TDriveEntry system = MakeDrive("C:", "/dev/nvme0n1", "WDC PC SN530 512.1 GB (C:)", 1, TDriveKind::HardDisk);
+    system.MountPoint = "/";
+    system.HoldsSystem = true;
+    EXPECT_EQ(DriveItemCaption(system), "[C:] WDC PC SN530 512.1 GB \u2013 / (system disk) ");
+    SetStringsTable(LoadLanguageTables("GERMAN").Strings);
+    EXPECT_EQ(DriveItemCaption(system), "[C:] WDC PC SN530 512.1 GB \u2013 / (Systemlaufwerk) ");
+    SetStringsTable({});
+}
 
 TEST_F(DriveListFixture, ImagesFollowTheDrivesAndTheLastItemPicksAFile) {
     const std::string image = MakeFile("card.img", 3000000);
@@ -133,7 +175,7 @@ TEST_F(DriveListFixture, AnImageThatCannotBeOpenedIsReportedAndNotListed) {
     EXPECT_EQ(form.MessageBoxes[0].Caption, "Important notice.");
     EXPECT_EQ(form.MessageBoxes[0].Text.rfind("Please check the disk. The drive can't be read! (", 0), 0u);
     EXPECT_EQ(form.Fake("cbbRecoverDrive").items.size(), 3u);
-    EXPECT_EQ(form.Fake("cbbRecoverDrive").itemIndex, 0);
+    EXPECT_EQ(form.Fake("cbbRecoverDrive").itemIndex, 1) << "back to the card, as before";
 }
 
 // The start-up worker lists the table off the main thread and hands it over
@@ -141,9 +183,7 @@ TEST_F(DriveListFixture, AnImageThatCannotBeOpenedIsReportedAndNotListed) {
 TEST_F(DriveListFixture, TheStartupWorkerHandsTheTableOverOnTheMainThread) {
     TFakeForm form((dir / "settings.ini").string());
     form.RunStartupThread = true;
-    form.DriveTableRoots.SysClassBlock = (dir / "sys").string();
-    form.DriveTableRoots.DevFolder = (dir / "dev").string();
-    form.DriveTableRoots.DiskByLabel = (dir / "by-label").string();
+    form.DriveTableRoots = FakeDriveTableRoots((dir / "sys").string(), (dir / "dev").string(), (dir / "by-label").string());
     fs::create_directories(dir / "sys");
     form.FormCreate();
     ASSERT_TRUE(form.PumpUntil([&] { return form.HeaderBandFocused > 0; }));

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "FakeForm.h"
+#include "support/DriveEntries.h"
 #include "support/TestFolder.h"
 #include "support/posix/LoopDevice.h"
 #include "window/DriveList.h"
@@ -25,6 +26,23 @@ struct LiveDriveList : ::testing::Test {
     std::string MakeFile(const std::string& name, size_t size, char fill = '\0') {
         std::ofstream(dir / name, std::ios::binary) << std::string(size, fill);
         return (dir / name).string();
+    }
+    // A loop device in a fake sysfs under dir, over backing from offset on.
+    fs::path FakeLoop(const std::string& name, const std::string& backing, uint64_t sectors, uint64_t offset = 0) {
+        const fs::path node = dir / "sys/devices/virtual/block" / name;
+        fs::create_directories(node / "loop");
+        fs::create_directories(dir / "sys/class/block");
+        fs::create_directories(dir / "dev");
+        std::ofstream(node / "size") << sectors << "\n";
+        std::ofstream(node / "dev") << "7:" << name.substr(4) << "\n";
+        std::ofstream(node / "diskseq") << "41\n";
+        std::ofstream(node / "loop/backing_file") << backing << "\n";
+        std::ofstream(node / "loop/offset") << offset << "\n";
+        fs::create_directory_symlink(node, dir / "sys/class/block" / name);
+        return node;
+    }
+    TDriveTableRoots FakeRoots() const {
+        return FakeDriveTableRoots((dir / "sys/class/block").string(), (dir / "dev").string(), (dir / "by-label").string());
     }
     static bool Lists(TFakeForm& form, const std::string& device) {
         const auto& items = form.Fake("cbbRecoverDrive").items;
@@ -72,19 +90,11 @@ TEST_F(LiveDriveList, ADriveAttachedWhileTheWindowIsOpenIsListedAndTheSelectionS
 // A loop device let go and attached to another image keeps its name; the
 // kernel's disk sequence number tells the two apart.
 TEST_F(LiveDriveList, AnItemWhoseDeviceChangedUnderItsNameIsRefusedAtStart) {
-    const fs::path node = dir / "sys/devices/virtual/block/loop7";
-    fs::create_directories(node / "loop");
-    fs::create_directories(dir / "sys/class/block");
-    fs::create_directories(dir / "dev");
     const std::string backing = MakeFile("first.img", 1 << 20);
-    std::ofstream(node / "size") << "2048\n";
-    std::ofstream(node / "dev") << "7:7\n";
-    std::ofstream(node / "diskseq") << "41\n";
-    std::ofstream(node / "loop/backing_file") << backing << "\n";
-    fs::create_directory_symlink(node, dir / "sys/class/block/loop7");
+    const fs::path node = FakeLoop("loop7", backing, 2048);
 
     TFakeForm form((dir / "settings.ini").string());
-    form.DriveTableRoots = {(dir / "sys/class/block").string(), (dir / "dev").string(), (dir / "by-label").string()};
+    form.DriveTableRoots = FakeRoots();
     form.FormCreate();
     form.RecreateDriveList(EnumerateDrives(true, form.DriveTableRoots));
     ASSERT_EQ(form.SelectedDrive()->DevicePath, (dir / "dev/loop7").string());
@@ -100,5 +110,39 @@ TEST_F(LiveDriveList, AnItemWhoseDeviceChangedUnderItsNameIsRefusedAtStart) {
               "again; please choose the drive once more.");
     // The list read again knows the device as it is now: it can be scanned.
     ASSERT_TRUE(form.PumpUntil([&] { return form.SelectedDrive()->Identity.Sequence == 42; }));
+    form.FormDestroy();
+}
+
+// An image named on the command line that a loop device already shows whole
+// is one item, the device's, and it is what the list selects; a loop device
+// over a part of the image shows other bytes and is an item of its own.
+TEST_F(LiveDriveList, AnImageALoopDeviceShowsWholeIsListedOnceAsThatDevice) {
+    const std::string image = MakeFile("card.img", 1 << 20);
+    FakeLoop("loop3", image, 2048);
+    FakeLoop("loop4", image, 1024, 512 * 1024);
+    TFakeForm form((dir / "settings.ini").string(), {image});
+    form.DriveTableRoots = FakeRoots();
+    form.FormCreate();
+    form.RecreateDriveList(EnumerateDrives(true, form.DriveTableRoots));
+    auto& combo = form.Fake("cbbRecoverDrive");
+    EXPECT_EQ(combo.items, (std::vector<std::string>{"[C:] card.img 1.0 MB ", "[D:] card.img " + FormatDriveSize(512 * 1024) + " ",
+                                                     TMainWindow::kImageFileItem}));
+    EXPECT_EQ(form.SelectedDrive()->DevicePath, (dir / "dev/loop3").string());
+
+    // Picked again through the image item: the device's item is selected.
+    combo.itemIndex = 1;
+    form.cbbRecoverDriveSelect();
+    form.ImageFileAnswers = {image};
+    combo.itemIndex = 2;
+    form.cbbRecoverDriveSelect();
+    EXPECT_EQ(combo.items.size(), 3u);
+    EXPECT_EQ(form.SelectedDrive()->DevicePath, (dir / "dev/loop3").string());
+
+    // The device let go: the image is an item of its own again.
+    fs::remove(dir / "sys/class/block/loop3");
+    form.RecreateDriveList(EnumerateDrives(true, form.DriveTableRoots));
+    EXPECT_EQ(combo.items, (std::vector<std::string>{"[C:] card.img " + FormatDriveSize(512 * 1024) + " ", "[D:] card.img 1.0 MB ",
+                                                     TMainWindow::kImageFileItem}));
+    EXPECT_EQ(form.SelectedDrive()->DevicePath, image);
     form.FormDestroy();
 }

@@ -150,7 +150,7 @@ TEST_F(RecoveryFixture, ACompletedScanShowsTheFinalCountAndGivesTheButtonBack) {
     EXPECT_EQ(C("lblStatus").caption, " Recovery completed ");
     EXPECT_EQ(C("sbMain").caption, "Recovery completed");
     EXPECT_EQ(C("lblRestoredCount").caption, "2 ");
-    EXPECT_EQ(C("lblElapsedTime").caption, "0 h 0 m 0 s ");
+    EXPECT_EQ(C("lblElapsedTime").caption, "") << "nothing remains of an ended scan";
     EXPECT_EQ(C("pbMainProgress").position, 100);
     EXPECT_FALSE(C("tmrElapsedTimeTicker").enabled);
     EXPECT_EQ(C("btnRecover").caption, "Find my Pictures");
