@@ -1,6 +1,7 @@
 #include "app/QtControl.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,19 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
+
+// A combo box's list opens as wide as its longest item, icon included: a
+// drive's mount point and its system mark are read there, not cut off.
+void FitListToItems(QComboBox* combo) {
+    QAbstractItemView* view = combo->view();
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, view->fontMetrics().horizontalAdvance(combo->itemText(i)));
+    // The icon, the item's own margins and a scroll bar, should the list need one.
+    const int margins = 4 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2 * view->frameWidth() + 8;
+    view->setMinimumWidth(widest + combo->iconSize().width() + margins +
+                          view->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+}
 
 QTabWidget* TabWidgetOf(const QWidget* page) {
     // A page sits in the tab widget's stack.
@@ -151,6 +165,7 @@ void TQtControl::SetItems(const std::vector<std::string>& items) {
         combo->clear();
         for (const std::string& item : items) combo->addItem(Q(item));
         combo->setCurrentIndex(-1);
+        FitListToItems(combo);
         return;
     }
     if (kind_ != TControlKind::ckRadioGroup) return;
@@ -179,6 +194,7 @@ void TQtControl::SetItemIcons(const std::vector<std::string>& iconNames) {
     const QIcon fallback = combo->style()->standardIcon(QStyle::SP_DriveHDIcon);
     for (int i = 0; i < combo->count() && i < static_cast<int>(iconNames.size()); ++i)
         combo->setItemIcon(i, QIcon::fromTheme(Q(iconNames[static_cast<size_t>(i)]), fallback));
+    FitListToItems(combo);
 }
 
 int TQtControl::ItemIndex() const {
