@@ -89,7 +89,11 @@ void TWin32Control::ShowAccessibleName() {
     if (Handle == nullptr || kind_ == TControlKind::ckForm) return;
     // A combo box's window text is its choice, not its caption.
     const std::string caption = kind_ == TControlKind::ckComboBox ? std::string() : Caption();
-    SetAccessibleName(Handle, WideFromUtf8(caption.empty() ? hint_ : caption));
+    const std::wstring name = WideFromUtf8(caption.empty() ? hint_ : caption);
+    SetAccessibleName(Handle, name);
+    // The drive list hands the focus to the box inside it, which a reader then asks.
+    if (IsDriveCombo())
+        SetAccessibleName(reinterpret_cast<HWND>(SendMessageW(Handle, CBEM_GETCOMBOCONTROL, 0, 0)), name);
 }
 
 std::string TWin32Control::MarkedCaption() const {

@@ -155,6 +155,21 @@ TEST_F(AccessibleNames, EachControlIsReadOutByItsCaptionElseItsHintAndKeepsItsRo
     ExpectTheSystemsAnswers(strip.get(), Thumbnails());
 }
 
+// What a reader reads when the user tabs to a control: the name of the
+// window that has the focus, which for the drive list is the box inside it.
+TEST_F(AccessibleNames, TheWindowThatTakesTheFocusCarriesTheName) {
+    for (const char* name : {"cbbRecoverDrive", "btnRecover", "chkShutdown"}) {
+        SCOPED_TRACE(name);
+        SetFocus(form->ControlHandle(name));
+        const HWND focus = GetFocus();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == form->ControlHandle(name) || IsChild(form->ControlHandle(name), focus));
+        const std::string expected =
+            std::string(name) == "cbbRecoverDrive" ? form->Control(name).Hint() : form->Control(name).Caption();
+        EXPECT_EQ(NameOf(ObjectOf(focus).get()), expected);
+    }
+}
+
 // A hint given to a control without a caption names it, whatever its kind.
 TEST_F(AccessibleNames, AHintNamesTheLanguageListAndTheProgressBarWithoutChangingWhatTheyAre) {
     for (const char* name : {"cbb1", "pbMainProgress"}) {
