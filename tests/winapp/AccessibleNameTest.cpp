@@ -88,6 +88,17 @@ std::vector<LONG> ClientAreaOf(HWND window) {
     return {area.left, area.top, area.right - area.left, area.bottom - area.top};
 }
 
+// The children as AccessibleChildren lists them, which enumerates them where the object can.
+LONG ChildCountOf(IAccessible* object) {
+    LONG count = 0;
+    if (object->get_accChildCount(&count) != S_OK || count <= 0) return count;
+    std::vector<VARIANT> children(static_cast<size_t>(count));
+    LONG listed = -1;
+    if (FAILED(AccessibleChildren(object, 0, count, children.data(), &listed))) return -1;
+    for (VARIANT& child : children) VariantClear(&child);
+    return listed;
+}
+
 // Everything but the name comes from the system's own object for the same window.
 void ExpectTheSystemsAnswers(IAccessible* object, HWND window) {
     const TAccessiblePtr standard = StandardObjectOf(window);
@@ -96,6 +107,11 @@ void ExpectTheSystemsAnswers(IAccessible* object, HWND window) {
     EXPECT_NE(RoleOf(object), -1);
     EXPECT_EQ(StateOf(object), StateOf(standard.get()));
     EXPECT_EQ(LocationOf(object), ClientAreaOf(window));
+    // The two ways a reader walks from an object: to its window, and to its children.
+    HWND found = nullptr;
+    EXPECT_EQ(WindowFromAccessibleObject(object, &found), S_OK);
+    EXPECT_EQ(found, window);
+    EXPECT_EQ(ChildCountOf(object), ChildCountOf(standard.get()));
 }
 
 struct AccessibleNames : ::testing::Test {
