@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/win32/WideText.h"
+#include "winapp/AccessibleName.h"
 #include "window/Mnemonics.h"
 
 namespace orvella {
@@ -67,6 +68,7 @@ void TWin32Control::SetCaption(const std::string& text) {
     if (kind_ == TControlKind::ckStatusBar) {
         statusText_ = text;
         InvalidateRect(Handle, nullptr, TRUE);
+        ShowAccessibleName();
         return;
     }
     std::string shown = text;
@@ -75,10 +77,23 @@ void TWin32Control::SetCaption(const std::string& text) {
         for (char c : text) shown += c == '&' ? std::string("&&") : std::string(1, c);
     }
     Show(shown);
+    ShowAccessibleName();
 }
 
 void TWin32Control::SetMarkedCaption(const std::string& marked) {
     if (TakesMnemonic()) Show(marked);
+}
+
+void TWin32Control::ShowAccessibleName() {
+    // The form is named by its title already.
+    if (Handle == nullptr || kind_ == TControlKind::ckForm) return;
+    // A combo box's window text is its choice, not its caption.
+    const std::string caption = kind_ == TControlKind::ckComboBox ? std::string() : Caption();
+    const std::wstring name = WideFromUtf8(caption.empty() ? hint_ : caption);
+    SetAccessibleName(Handle, name);
+    // The drive list hands the focus to the box inside it, which a reader then asks.
+    if (IsDriveCombo())
+        SetAccessibleName(reinterpret_cast<HWND>(SendMessageW(Handle, CBEM_GETCOMBOCONTROL, 0, 0)), name);
 }
 
 std::string TWin32Control::MarkedCaption() const {
@@ -111,7 +126,10 @@ void TWin32Control::Show(const std::string& text) {
 }
 
 // The tool tip asks the form for the text when it shows, so only the text changes here.
-void TWin32Control::SetHint(const std::string& text) { hint_ = text; }
+void TWin32Control::SetHint(const std::string& text) {
+    hint_ = text;
+    ShowAccessibleName();
+}
 
 std::vector<std::string> TWin32Control::Items() const {
     std::vector<std::string> items;

@@ -72,6 +72,9 @@ private:
     bool TakesMnemonic() const;
     // Writes the text as the control is to hold it.
     void Show(const std::string& text);
+    // What a screen reader reads out for the control: its caption, else its
+    // hint; given again whenever either changes, so that it follows the language.
+    void ShowAccessibleName();
 
     std::string name_;
     TControlKind kind_;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/win32/WideText.h"
+#include "winapp/AccessibleName.h"
 #include "winapp/Win32MainThreadDispatcher.h"
 #include "window/ApplyCaptions.h"
 #include "window/LanguageSelector.h"
@@ -296,10 +297,11 @@ void TfrmMain::RemoveOldestThumbnail() {
     SendMessageW(thumbnails_, LVM_DELETEITEM, static_cast<WPARAM>(last), 0);
 }
 
-// The list's window text is what a screen reader names it by.
+// The list has no caption: a screen reader names it by its hint.
 void TfrmMain::ShowThumbnailTexts(const std::string& notShown, const std::string& hint) {
     SetWindowTextW(thumbnailsNotShown_, WideFromUtf8(notShown).c_str());
     SetWindowTextW(thumbnails_, WideFromUtf8(hint).c_str());
+    SetAccessibleName(thumbnails_, WideFromUtf8(hint));
 }
 
 void TfrmMain::CreateControl(const TDesignedControl& design) {
