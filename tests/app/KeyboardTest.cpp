@@ -72,7 +72,8 @@ TEST_F(Keyboard, TabGoesRoundTheControlsOfTheRecoverTabAndTheLanguageList) {
 
 TEST_F(Keyboard, FindMyPicturesIsTheDefaultButtonAndEveryControlHasANameToReadOut) {
     EXPECT_TRUE(form->findChild<QPushButton*>("btnRecover")->isDefault());
-    for (const char* name : {"btnRecover", "chkShutdown", "cbbRecoverDrive", "chkCam", "chkApp", "Label9", "lbl3"}) {
+    for (const char* name :
+         {"btnRecover", "chkShutdown", "cbbRecoverDrive", "chkCam", "chkApp", "Label9", "lbl3", "cbb1", "pbMainProgress"}) {
         const QWidget* widget = form->findChild<QWidget*>(name);
         const std::string caption = form->Control(name).Caption(), hint = form->Control(name).Hint();
         EXPECT_EQ(widget->accessibleName().toStdString(), caption.empty() ? hint : caption) << name;

@@ -187,7 +187,9 @@ TEST(Packs, TheEnglishPackHoldsTheProgramsTexts) {
                       {"chkDeep", "Checks every picture by decoding it, puts pictures stored in pieces back together "
                                   "and saves cut-off pictures in the Partial folder"},
                       {"chkOtherKinds", "Also looks for the RAW files of cameras (CR2, CR3, NEF, ARW, DNG, ORF, RW2, PEF, RAF) "
-                                        "and the HEIC pictures of phones"}}));
+                                        "and the HEIC pictures of phones"},
+                      {"cbb1", "Language"},
+                      {"pbMainProgress", "Search progress"}}));
     // The texts the program has always shown come first, in their order; the newer ones follow.
     const std::vector<std::string> firstTexts = {"No internet connection!",
                                                "Checking for updates...",

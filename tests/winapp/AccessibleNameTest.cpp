@@ -186,13 +186,15 @@ TEST_F(AccessibleNames, TheWindowThatTakesTheFocusCarriesTheName) {
     }
 }
 
-// A hint given to a control without a caption names it, whatever its kind.
-TEST_F(AccessibleNames, AHintNamesTheLanguageListAndTheProgressBarWithoutChangingWhatTheyAre) {
+// The language list and the progress bar have no caption: their hints name
+// them, whatever their kind.
+TEST_F(AccessibleNames, HintsNameTheLanguageListAndTheProgressBarWithoutChangingWhatTheyAre) {
     for (const char* name : {"cbb1", "pbMainProgress"}) {
         SCOPED_TRACE(name);
-        form->Control(name).SetHint(std::string("Hint of ") + name);
+        const std::string hint = form->Control(name).Hint();
+        EXPECT_FALSE(hint.empty());
         const TAccessiblePtr object = ObjectOf(form->ControlHandle(name));
-        EXPECT_EQ(NameOf(object.get()), std::string("Hint of ") + name);
+        EXPECT_EQ(NameOf(object.get()), hint);
         ExpectTheSystemsAnswers(object.get(), form->ControlHandle(name));
     }
 }
@@ -207,6 +209,7 @@ TEST_F(AccessibleNames, TheNamesFollowALanguageChangeEvenInAnObjectTakenBefore) 
     EXPECT_EQ(NameOf(ObjectOf(form->ControlHandle("chkCam")).get()), pack.ReadString("captions", "chkCam", "?"));
     EXPECT_EQ(NameOf(ObjectOf(form->ControlHandle("cbbRecoverDrive")).get()),
               pack.ReadString("hints", "cbbRecoverDrive", "?"));
+    EXPECT_EQ(NameOf(ObjectOf(form->ControlHandle("pbMainProgress")).get()), pack.ReadString("hints", "pbMainProgress", "?"));
     EXPECT_EQ(NameOf(ObjectOf(Thumbnails()).get()),
               pack.ReadString("strings", "Double-click a picture to open it.", "?"));
 }

@@ -41,11 +41,13 @@ TEST_F(DumpFixture, WritesNonEmptyHintsAndCaptionsLastChildFirst) {
     form->Fake("Label9").caption = "two\r\nlines";
     form->DoDumpCaptions();
     const std::string dump = Dump();
-    // UTF-8 with its mark, as the packs; the About tab's caption is the first text met.
-    EXPECT_EQ(dump.rfind("\xEF\xBB\xBF[Caption]\r\nTabSheet5=About\r\n", 0), 0u) << dump;
+    // UTF-8 with its mark, as the packs; the progress bar below the tabs is
+    // the last child, its hint the first text met.
+    EXPECT_EQ(dump.rfind("\xEF\xBB\xBF[hint]\r\npbMainProgress=Search progress\r\n", 0), 0u) << dump;
+    EXPECT_NE(dump.find("\r\n\r\n[Caption]\r\nTabSheet5=About\r\n"), std::string::npos);
     // The walk goes from the last child to the first: the About tab before the Recover tab.
     EXPECT_LT(dump.find("lblVersion=Version 1.5.0.16"), dump.find("btnRecover=Find my Pictures"));
-    EXPECT_NE(dump.find("\r\n\r\n[hint]\r\nlbl3=Click to visit our website\r\n"), std::string::npos);
+    EXPECT_NE(dump.find("\r\nlbl3=Click to visit our website\r\n"), std::string::npos);
     EXPECT_NE(dump.find("btnRecover=Start recovery\r\n"), std::string::npos);
     EXPECT_NE(dump.find("grpSort=Sort pictures into folders:\r\n"), std::string::npos);
     // A line break stays a break; a reader of the file sees the value end there.
