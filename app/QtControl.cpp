@@ -30,16 +30,27 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
 // A combo box's list opens as wide as its longest item, icon included: a
-// drive's mount point and its system mark are read there, not cut off.
+// drive's mount point and its system mark are read there, not cut off. The
+// item's drawer says how wide it draws an item: a menu-like one keeps room
+// for check marks that the box's own measure leaves out, and adds that room
+// to the text width it is given.
 void FitListToItems(QComboBox* combo) {
     QAbstractItemView* view = combo->view();
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.decorationSize = combo->iconSize();
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
     int widest = 0;
-    for (int i = 0; i < combo->count(); ++i)
-        widest = std::max(widest, view->fontMetrics().horizontalAdvance(combo->itemText(i)));
-    // The icon, the item's own margins and a scroll bar, should the list need one.
-    const int margins = 4 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2 * view->frameWidth() + 8;
-    view->setMinimumWidth(widest + combo->iconSize().width() + margins +
-                          view->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString text = combo->itemText(i);
+        const int textWidth = std::max(combo->fontMetrics().horizontalAdvance(text), view->fontMetrics().horizontalAdvance(text));
+        option.rect = QRect(0, 0, textWidth, view->fontMetrics().height());
+        const QModelIndex index = combo->model()->index(i, combo->modelColumn(), combo->rootModelIndex());
+        widest = std::max({widest, textWidth, view->itemDelegate()->sizeHint(option, index).width()});
+    }
+    const int width = widest + 2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The list's own window is placed at the box's width, at least.
+    view->window()->setMinimumWidth(width);
 }
 
 QTabWidget* TabWidgetOf(const QWidget* page) {

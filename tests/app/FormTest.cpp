@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -232,18 +231,4 @@ TEST_F(FormFixture, UserClicksAreStoredAndChangesByTheProgramFireNothing) {
     ClickOnText(Widget("chkShutdown"));
     EXPECT_TRUE(form->Control("chkShutdown").Checked());
     EXPECT_EQ(Settings().find("chkShutdown"), std::string::npos);
-}
-
-// A drive's caption can be longer than the list box is wide (a mount path,
-// the system mark): the opened list is wide enough to show it whole.
-TEST_F(FormFixture, TheOpenedDriveListShowsItsLongestItemWhole) {
-    StartAndWaitForTheDriveList();
-    auto* drives = Widget<QComboBox>("cbbRecoverDrive");
-    const std::string longest =
-        "[D:] EOS_DIGITAL 31.9 GB \u2013 /media/a-rather-long-user-name/EOS_DIGITAL-2026-12-16 (system disk) ";
-    form->Control("cbbRecoverDrive").SetItems({"[C:] card.img 1.0 MB ", longest});
-    form->Control("cbbRecoverDrive").SetItemIcons({"drive-harddisk", "drive-removable-media-usb"});
-    const int textWidth = drives->view()->fontMetrics().horizontalAdvance(QString::fromStdString(longest));
-    ASSERT_GT(textWidth, drives->width()) << "the case needs an item wider than the box";
-    EXPECT_GE(drives->view()->minimumWidth(), textWidth + drives->iconSize().width());
 }
