@@ -21,6 +21,26 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
+// A combo box's list opens as wide as its longest item, with room for a
+// small icon and a scroll bar: a drive's mount point and its system mark are
+// read there, not cut off. It never opens narrower than the box.
+void FitDroppedWidth(HWND combo, const std::vector<std::wstring>& texts) {
+    HDC dc = GetDC(combo);
+    if (dc == nullptr) return;
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0)));
+    LONG widest = 0;
+    for (const std::wstring& text : texts) {
+        SIZE extent{};
+        if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent)) widest = std::max(widest, extent.cx);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(combo, dc);
+    const int room = GetSystemMetrics(SM_CXSMICON) + GetSystemMetrics(SM_CXVSCROLL) + 4 * GetSystemMetrics(SM_CXEDGE) + 8;
+    // A ComboBoxEx leaves the list to the combo box inside it.
+    const HWND inner = reinterpret_cast<HWND>(SendMessageW(combo, CBEM_GETCOMBOCONTROL, 0, 0));
+    SendMessageW(inner != nullptr ? inner : combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + room), 0);
+}
+
 // The place of a window in its parent's client area.
 RECT PlaceInParent(HWND window) {
     RECT place{};
@@ -163,6 +183,7 @@ std::vector<std::string> TWin32Control::Items() const {
 void TWin32Control::SetItems(const std::vector<std::string>& items) {
     if (IsDriveCombo()) {
         SendMessageW(Handle, CB_RESETCONTENT, 0, 0);
+        std::vector<std::wstring> texts;
         for (size_t i = 0; i < items.size(); ++i) {
             std::wstring text = WideFromUtf8(items[i]);
             COMBOBOXEXITEMW item{};
@@ -170,7 +191,9 @@ void TWin32Control::SetItems(const std::vector<std::string>& items) {
             item.iItem = static_cast<INT_PTR>(i);
             item.pszText = text.data();
             SendMessageW(Handle, CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            texts.push_back(std::move(text));
         }
+        FitDroppedWidth(Handle, texts);
         SendMessageW(Handle, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         return;
     }

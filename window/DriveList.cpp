@@ -34,8 +34,10 @@ std::string DriveCaption(const std::string& displayName) {
 
 std::string DriveItemCaption(const TDriveEntry& drive) {
     std::string caption = DriveCaption(drive.DisplayName);
-    if (!drive.MountPoint.empty()) caption += "\u2013 " + drive.MountPoint + " ";
-    if (drive.HoldsSystem) caption += "(" + TranslateText("system disk") + ") ";
+    // A drive without a name ("[C:] ") takes no second blank before its marks.
+    while (caption.size() >= 2 && caption.ends_with("  ")) caption.pop_back();
+    if (!drive.MountPoint.empty()) caption.append("\u2013 ").append(drive.MountPoint).append(" ");
+    if (drive.HoldsSystem) caption.append("(").append(TranslateText("system disk")).append(") ");
     return caption;
 }
 

@@ -14,6 +14,7 @@
 
 #include "WinTestForm.h"
 #include "i18n/LanguagePack.h"
+#include "platform/win32/WideText.h"
 #include "support/FileContents.h"
 #include "support/TestFolder.h"
 #include "winapp/Win32Control.h"
@@ -235,4 +236,24 @@ TEST_F(WinFormFixture, ButtonsCheckBoxesAndTabsCarryAnAltLetterOfTheirOwn) {
     EXPECT_TRUE(form->SelectTabByMnemonic(static_cast<wchar_t>(std::toupper(settingsLetter[0]))));
     EXPECT_EQ(SendMessageW(form->ControlHandle("PageControl1"), TCM_GETCURSEL, 0, 0), 1);
     EXPECT_FALSE(form->SelectTabByMnemonic(L'#')) << "no tab has it";
+}
+
+// A drive's caption can be longer than the list box is wide (a mount path,
+// the system mark): the opened list is wide enough to show it whole.
+TEST_F(WinFormFixture, TheOpenedDriveListShowsItsLongestItemWhole) {
+    StartAndWaitForTheDriveList();
+    const std::wstring longest = L"[D:] EOS_DIGITAL 31.9 GB \u2013 a rather long volume name of a card (system disk) ";
+    form->Control("cbbRecoverDrive").SetItems({"[C:] card.img 1.0 MB ", Utf8FromWide(longest)});
+    const HWND drives = form->ControlHandle("cbbRecoverDrive");
+    HDC dc = GetDC(drives);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(drives, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, longest.c_str(), static_cast<int>(longest.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(drives, dc);
+    RECT box{};
+    GetWindowRect(drives, &box);
+    ASSERT_GT(extent.cx, WidthOf(box)) << "the case needs an item wider than the box";
+    const HWND list = reinterpret_cast<HWND>(SendMessageW(drives, CBEM_GETCOMBOCONTROL, 0, 0));
+    EXPECT_GE(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0), extent.cx + GetSystemMetrics(SM_CXSMICON));
 }

@@ -105,6 +105,10 @@ TEST(DriveList, AnItemShowsWhereItIsMountedAndMarksTheSystemDiskInTheUsersLangua
     system.MountPoint = "/";
     system.HoldsSystem = true;
     EXPECT_EQ(DriveItemCaption(system), "[C:] WDC PC SN530 512.1 GB \u2013 / (system disk) ");
+    // Wine names its drives nothing: one blank between the letter and the mark.
+    TDriveEntry unnamed = MakeDrive("C:", "\\\\.\\C:", " (C:)", 1, TDriveKind::HardDisk);
+    unnamed.HoldsSystem = true;
+    EXPECT_EQ(DriveItemCaption(unnamed), "[C:] (system disk) ");
     SetStringsTable(LoadLanguageTables("GERMAN").Strings);
     EXPECT_EQ(DriveItemCaption(system), "[C:] WDC PC SN530 512.1 GB \u2013 / (Systemlaufwerk) ");
     SetStringsTable({});
