@@ -198,13 +198,15 @@ void TfrmMain::CreateControls() {
 void TfrmMain::CreateThumbnailStrip() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     HWND sheet = controls_.Find("TabSheet1").Handle;
+    // A list view in list mode fills columns and scrolls only sideways; in
+    // icon mode each picture would keep room for a label under it, more than
+    // one row leaves, and a needless vertical scroll bar would show.
     thumbnails_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-                                  WS_CHILD | WS_TABSTOP | LVS_ICON | LVS_ALIGNLEFT | LVS_AUTOARRANGE | LVS_SINGLESEL |
-                                      LVS_SHAREIMAGELISTS,
-                                  0, 0, 0, 0, sheet, nullptr, instance, nullptr);
+                                  WS_CHILD | WS_TABSTOP | LVS_LIST | LVS_SINGLESEL | LVS_SHAREIMAGELISTS, 0, 0, 0, 0,
+                                  sheet, nullptr, instance, nullptr);
     thumbnailImages_ = ImageList_Create(TThumbnailStrip::kSide, TThumbnailStrip::kSide, ILC_COLOR32, 16, 16);
-    SendMessageW(thumbnails_, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(thumbnailImages_));
-    SendMessageW(thumbnails_, LVM_SETICONSPACING, 0, MAKELPARAM(TThumbnailStrip::kSide + 8, TThumbnailStrip::kSide + 8));
+    SendMessageW(thumbnails_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(thumbnailImages_));
+    SendMessageW(thumbnails_, LVM_SETCOLUMNWIDTH, 0, TThumbnailStrip::kSide + 8);
     thumbnailsNotShown_ = CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, sheet,
                                           nullptr, instance, nullptr);
     SendMessageW(thumbnailsNotShown_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_), TRUE);
@@ -284,6 +286,8 @@ void TfrmMain::AddNewestThumbnail(const TThumbnailItem& item) {
     wchar_t empty[] = L"";
     entry.pszText = empty;
     SendMessageW(thumbnails_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry));
+    // An item can widen the columns to the list's default; a picture's width is enough.
+    SendMessageW(thumbnails_, LVM_SETCOLUMNWIDTH, 0, TThumbnailStrip::kSide + 8);
 }
 
 void TfrmMain::RemoveOldestThumbnail() {

@@ -19,6 +19,7 @@
 #include "support/TestFolder.h"
 #include "winapp/Win32Control.h"
 #include "window/Mnemonics.h"
+#include "window/ThumbnailStrip.h"
 
 using namespace orvella;
 using namespace orvella::test;
@@ -256,4 +257,31 @@ TEST_F(WinFormFixture, TheOpenedDriveListShowsItsLongestItemWhole) {
     ASSERT_GT(extent.cx, WidthOf(box)) << "the case needs an item wider than the box";
     const HWND list = reinterpret_cast<HWND>(SendMessageW(drives, CBEM_GETCOMBOCONTROL, 0, 0));
     EXPECT_GE(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0), extent.cx + GetSystemMetrics(SM_CXSMICON));
+}
+
+// The strip is one row of pictures that scrolls sideways only: no room is
+// kept under a picture for a label, and no vertical scroll bar shows.
+TEST_F(WinFormFixture, TheThumbnailStripIsOneRowThatScrollsSideways) {
+    StartAndWaitForTheDriveList();
+    form->ClearThumbnails();
+    TThumbnailItem item;
+    item.Picture.Width = 64;
+    item.Picture.Height = 48;
+    item.Picture.Rgb.assign(64 * 48 * 3, 0x80);
+    for (int i = 0; i < 20; ++i) form->AddNewestThumbnail(item);
+    const HWND strip = FindWindowExW(form->ControlHandle("TabSheet1"), nullptr, WC_LISTVIEWW, nullptr);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(SendMessageW(strip, LVM_GETITEMCOUNT, 0, 0), 20);
+    std::set<LONG> rows;
+    for (int i = 0; i < 20; ++i) {
+        RECT place{};
+        place.left = LVIR_BOUNDS;
+        ASSERT_TRUE(SendMessageW(strip, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&place)));
+        rows.insert(place.top);
+        EXPECT_LT(place.right - place.left, 100) << "a column is about a picture wide";
+    }
+    EXPECT_EQ(rows.size(), 1u);
+    const LONG style = GetWindowLongW(strip, GWL_STYLE);
+    EXPECT_TRUE(style & WS_HSCROLL);
+    EXPECT_FALSE(style & WS_VSCROLL);
 }

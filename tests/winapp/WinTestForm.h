@@ -35,6 +35,9 @@ public:
                      reinterpret_cast<LPARAM>(control));
     }
     bool MessageBoxAnswer = false;  // every box's answer; true: OK
+    // The strip as a scan fills it.
+    using TfrmMain::AddNewestThumbnail;
+    using TfrmMain::ClearThumbnails;
 
     // A click as the mouse gives it.
     static void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
