@@ -118,16 +118,25 @@ std::map<std::string, std::string> ReadLabels(const std::string& byLabel) {
     return labels;
 }
 
+// The maker's name for the device: a disk's model, an SD or MMC card's own
+// name (cards in a built-in reader have no model).
 std::string Model(const TBlockDevice& device) {
-    const std::string own = ReadAttribute(device.Node / "device" / "model");
-    return own.empty() ? ReadAttribute(device.DiskNode / "device" / "model") : own;
+    for (const fs::path& node : {device.Node, device.DiskNode})
+        for (const char* attribute : {"model", "name"})
+            if (std::string model = ReadAttribute(node / "device" / attribute); !model.empty()) return model;
+    return std::string();
 }
 
+// "EOS_DIGITAL (SD32G)": the file system's label with the model, so that two
+// cards of the same default label still differ; either alone when the other
+// is missing; the kernel's name when both are. A loop device's model is the
+// name of its image file.
 std::string NameOf(const TBlockDevice& device, const std::map<std::string, std::string>& labels) {
-    if (const auto label = labels.find(device.Name); label != labels.end() && !label->second.empty())
-        return label->second;
     const std::string model = IsLoop(device.Disk) ? fs::path(BackingFile(device)).filename().string() : Model(device);
-    return model.empty() ? device.Name : model;
+    std::string label;
+    if (const auto found = labels.find(device.Name); found != labels.end()) label = found->second;
+    if (label.empty()) return model.empty() ? device.Name : model;
+    return model.empty() || model == label ? label : label + " (" + model + ")";
 }
 
 TDriveKind KindOf(const TBlockDevice& device) {

@@ -77,7 +77,7 @@ TEST_F(FakeSystem, ListsDisksPartitionsAndBackedLoopDevicesInNameOrder) {
     Device(usb + "sdc", {{"size", "0"}, {"removable", "1"}, {"device/model", "Card Reader"}});  // no card in it
     Device("pci0000:00/firewire/block/sdd", {{"size", "7741440"}, {"removable", "1"}, {"device/model", "SD Reader"}});
     Device("pci0000:00/ata2/block/sr0", {{"size", "9180416"}, {"removable", "1"}, {"device/model", "DVD-RAM UJ8HC"}});
-    Device("platform/mmc0/mmc0:aaaa/block/mmcblk0", {{"size", "62333952"}, {"removable", "0"}});
+    Device("platform/mmc0/mmc0:aaaa/block/mmcblk0", {{"size", "62333952"}, {"removable", "0"}, {"device/name", "SD32G"}});
     Device("platform/mmc0/mmc0:aaaa/block/mmcblk0/mmcblk0p1", {{"size", "62325760"}, {"partition", "1"}});
     Label("EOS_DIGITAL", "mmcblk0p1");
     Device("pci0000:00/nvme/nvme0/nvme0n1", {{"size", "1000215216"}, {"device/model", "WDC PC SN530"}});
@@ -102,9 +102,9 @@ TEST_F(FakeSystem, ListsDisksPartitionsAndBackedLoopDevicesInNameOrder) {
         {"/dev/cciss/c0d0", "LOGICAL VOLUME 1.0 MB (C:)", 1024000, "HardDisk"},
         {"/dev/loop0", "card.img 33.5 MB (D:)", 33554432, "Image"},
         {"/dev/loop10", "old card.img 1.0 MB (E:)", 1048576, "Image"},
-        {"/dev/loop10p1", "IMGPART 524 kB (F:)", 524288, "Image"},
-        {"/dev/mmcblk0", "mmcblk0 31.9 GB (G:)", 31914983424, "FlashCard"},
-        {"/dev/mmcblk0p1", "EOS_DIGITAL 31.9 GB (H:)", 31910789120, "FlashCard"},
+        {"/dev/loop10p1", "IMGPART (old card.img) 524 kB (F:)", 524288, "Image"},
+        {"/dev/mmcblk0", "SD32G 31.9 GB (G:)", 31914983424, "FlashCard"},
+        {"/dev/mmcblk0p1", "EOS_DIGITAL (SD32G) 31.9 GB (H:)", 31910789120, "FlashCard"},
         {"/dev/nvme0n1", "WDC PC SN530 512 GB (I:)", 512110190592, "HardDisk"},
         {"/dev/nvme0n1p1", "WDC PC SN530 536 MB (J:)", 536870912, "HardDisk"},
         {"/dev/sda", "ST2000DM008-2FR1 2.0 TB (K:)", 2000398934016, "HardDisk"},
@@ -112,7 +112,7 @@ TEST_F(FakeSystem, ListsDisksPartitionsAndBackedLoopDevicesInNameOrder) {
         {"/dev/sda2", "ST2000DM008-2FR1 51.2 kB (M:)", 51200, "HardDisk"},
         {"/dev/sda10", "ST2000DM008-2FR1 512 B (N:)", 512, "HardDisk"},
         {"/dev/sdb", "Cruzer Blade 2.0 GB (O:)", 2003828736, "Removable"},
-        {"/dev/sdb1", "MY PHOTOS 2.0 GB (P:)", 2002780160, "Removable"},
+        {"/dev/sdb1", "MY PHOTOS (Cruzer Blade) 2.0 GB (P:)", 2002780160, "Removable"},
         {"/dev/sdd", "SD Reader 3.9 GB (Q:)", 3963617280, "Removable"},
         {"/dev/sr0", "DVD-RAM UJ8HC 4.7 GB (R:)", 4700372992, "Optical"},
     };
