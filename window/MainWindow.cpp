@@ -524,7 +524,12 @@ void TMainWindow::btnRecoverClick() {
     if (scanState_ != TScanState::ssIdle) return;
     const int index = Control("cbbRecoverDrive").ItemIndex();
     const auto drive = SelectedDrive();
-    if (!drive) return;
+    // The list starts on no drive when it holds only the system's own: the
+    // user's card may not be in yet.
+    if (!drive) {
+        MessageBox(TranslateText("Please choose a drive first."), TranslateText("Important notice."), TMessageButtons::mbOK);
+        return;
+    }
     const TDriveItem item = driveItems_[static_cast<size_t>(index)];
     // A drive the scan could not open is told of now, not after the folder.
     if (!DriveCanBeRead(*drive)) return;

@@ -156,16 +156,25 @@ TEST_F(DriveListFixture, ImagesFollowTheDrivesAndTheLastItemPicksAFile) {
     EXPECT_TRUE(form.MessageBoxes.empty());
 }
 
-TEST_F(DriveListFixture, NoDrivesLeavesNothingSelectedAndTheButtonEnabled) {
+TEST_F(DriveListFixture, NoDriveOrOnlyTheSystemsLeavesNothingSelectedAndAClickSaysSo) {
     TFakeForm form((dir / "settings.ini").string());
     form.FormCreate();
     form.RecreateDriveList({});
     EXPECT_EQ(form.Fake("cbbRecoverDrive").items, std::vector<std::string>{TMainWindow::kImageFileItem});
     EXPECT_EQ(form.Fake("cbbRecoverDrive").itemIndex, -1);
     EXPECT_TRUE(form.Fake("btnRecover").enabled);
-    // A click with nothing selected asks for nothing.
+    // A click with nothing selected asks for no folder; it says what is missing.
     form.btnRecoverOnClick();
     EXPECT_TRUE(form.FolderPrompts.empty());
+    ASSERT_EQ(form.MessageBoxes.size(), 1u);
+    EXPECT_EQ(form.MessageBoxes[0].Text, "Please choose a drive first.");
+    EXPECT_EQ(form.WorkersCreated, 0);
+    // The system's own disk alone is listed but not chosen for the user.
+    TDriveEntry system = TwoDrives()[0];
+    system.HoldsSystem = true;
+    form.RecreateDriveList({system});
+    EXPECT_EQ(form.Fake("cbbRecoverDrive").items.size(), 2u);
+    EXPECT_EQ(form.Fake("cbbRecoverDrive").itemIndex, -1);
 }
 
 TEST_F(DriveListFixture, AnImageThatCannotBeOpenedIsReportedAndNotListed) {
