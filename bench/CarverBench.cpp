@@ -91,11 +91,13 @@ TBytes BenchPicture(int which) {
     }
 }
 
+// What BenchPicture makes, by its number.
+constexpr const char* kBenchPictureNames[] = {"nikon 160K", "canon 125K", "3000x2000", "3000x2000 restarts",
+                                              "3000x2000 progressive"};
+
 void BM_DecodeCheck(benchmark::State& state) {
-    static const char* const kNames[] = {"nikon 160K", "canon 125K", "3000x2000", "3000x2000 restarts",
-                                         "3000x2000 progressive"};
     const TBytes picture = BenchPicture(static_cast<int>(state.range(0)));
-    state.SetLabel(kNames[state.range(0)]);
+    state.SetLabel(kBenchPictureNames[state.range(0)]);
     for (auto _ : state) {
         const TDecodeCheck check = CheckPictureDecodes(picture.data(), picture.size());
         if (check.Result != TDecodeResult::drComplete) state.SkipWithError(check.Reason.c_str());
@@ -106,10 +108,8 @@ void BM_DecodeCheck(benchmark::State& state) {
 
 // The window's thumbnail of each saved picture, made on a thread beside the scan.
 void BM_Thumbnail(benchmark::State& state) {
-    static const char* const kNames[] = {"nikon 160K", "canon 125K", "3000x2000", "3000x2000 restarts",
-                                         "3000x2000 progressive"};
     const TBytes picture = BenchPicture(static_cast<int>(state.range(0)));
-    state.SetLabel(kNames[state.range(0)]);
+    state.SetLabel(kBenchPictureNames[state.range(0)]);
     for (auto _ : state) {
         const TThumbnail thumbnail = DecodeThumbnail(picture.data(), picture.size(), 64);
         if (thumbnail.Empty()) state.SkipWithError("no thumbnail");

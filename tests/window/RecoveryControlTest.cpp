@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CardImageFixture.h"
 #include "FakeForm.h"
 #include "GatedWorker.h"
 #include "i18n/TranslateText.h"
@@ -22,23 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RecoveryFixture : ::testing::Test {
+struct RecoveryFixture : CardImageFixture {
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("orvella_control_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "out");
         std::mt19937_64 rng(7);
         pictures = {MakeJpeg(TStartSegment::Exif, 5000, rng), MakeJpeg(TStartSegment::Jfif, 3000, rng)};
-        image = (dir / "card.img").string();
-        const TBytes bytes = Concat({QuietBytes(2048, rng), pictures[0], TBytes(1000, 0), pictures[1], QuietBytes(900, rng)});
-        WriteAll(image, bytes);
-        form = std::make_unique<TFakeForm>((dir / "settings.ini").string(), std::vector<std::string>{image});
-        form->FormCreate();
-        form->RecreateDriveList({});
-    }
-    void TearDown() override {
-        form.reset();
-        fs::remove_all(dir);
+        StartOnCard("orvella_control",
+                    Concat({QuietBytes(2048, rng), pictures[0], TBytes(1000, 0), pictures[1], QuietBytes(900, rng)}));
+        fs::create_directories(dir / "out");
     }
     TFakeControl& C(const std::string& name) { return form->Fake(name); }
     // A scan into out whose worker waits at the open until the test sets gate.
@@ -53,11 +44,7 @@ struct RecoveryFixture : ::testing::Test {
     bool WaitForEnd() { return form->PumpUntil([&] { return !form->WorkerAlive(); }); }
     static TBytes FileBytes(const fs::path& path) { return ReadBytes(path); }
 
-    fs::path dir;
-    std::string image;
     std::vector<TBytes> pictures;
-    std::unique_ptr<TFakeForm> form;
-    std::atomic<bool> gate{false};
 };
 
 }  // namespace
@@ -256,15 +243,8 @@ TEST_F(RecoveryFixture, AFailureDuringTheScanIsToldInTheSummaryAndLeavesNoTimeRe
 
 TEST_F(RecoveryFixture, ClosingDuringAScanStopsItAndWaitsForItsEnd) {
     ASSERT_TRUE(StartGatedScan());
-    // The worker goes on only once the close has told it to stop.
-    const TRecoveryThread* worker = form->RecoveryThread;
-    ASSERT_NE(worker, nullptr);
-    std::thread release([&] {
-        WaitUntil([&] { return worker->Terminated(); }, std::chrono::seconds(10));
-        gate = true;
-    });
-    form->FormDestroy();
-    release.join();
+    ASSERT_NE(form->RecoveryThread, nullptr);
+    CloseDuringTheGatedScan();
     EXPECT_FALSE(form->WorkerAlive());
     EXPECT_EQ(C("lblStatus").caption, " Operation aborted. ");
     EXPECT_FALSE(fs::exists(dir / "settings.ini")) << "nothing changed, nothing written";
@@ -397,13 +377,7 @@ TEST_F(RecoveryFixture, ACancelledScanIsSummedUpAndAClosedWindowSumsUpNothing) {
 
     gate = false;
     ASSERT_TRUE(StartGatedScan());
-    const TRecoveryThread* worker = form->RecoveryThread;
-    std::thread release([&] {
-        WaitUntil([&] { return worker->Terminated(); }, std::chrono::seconds(10));
-        gate = true;
-    });
-    form->FormDestroy();
-    release.join();
+    CloseDuringTheGatedScan();
     EXPECT_EQ(form->Summaries.size(), 1u) << "no box pops up over a window being closed";
 }
 

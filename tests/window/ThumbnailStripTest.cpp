@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "CardImageFixture.h"
 #include "FakeForm.h"
 #include "GatedWorker.h"
 #include "base/MainThreadQueue.h"
@@ -192,24 +193,12 @@ TEST_F(DecoderFixture, HandsNothingOverOnceForgottenOrStopped) {
 }
 
 // A card with two real pictures and one whose data is made up.
-struct WindowStripFixture : ::testing::Test {
+struct WindowStripFixture : CardImageFixture {
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("orvella_strip_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         std::mt19937_64 rng(5);
-        const TBytes bytes = Concat({QuietBytes(2048, rng), EncodeJpeg({160, 120, 3, 0, false, 90}), TBytes(1000, 0),
-                                     MakeJpeg(TStartSegment::Jfif, 3000, rng), TBytes(700, 0),
-                                     EncodeJpeg({90, 120, 3, 0, false, 90}), QuietBytes(900, rng)});
-        image = (dir / "card.img").string();
-        WriteAll(image, std::string(bytes.begin(), bytes.end()));
-        form = std::make_unique<TFakeForm>((dir / "settings.ini").string(), std::vector<std::string>{image});
-        form->FormCreate();
-        form->RecreateDriveList({});
-    }
-    void TearDown() override {
-        form.reset();
-        fs::remove_all(dir);
+        StartOnCard("orvella_strip", Concat({QuietBytes(2048, rng), EncodeJpeg({160, 120, 3, 0, false, 90}),
+                                             TBytes(1000, 0), MakeJpeg(TStartSegment::Jfif, 3000, rng), TBytes(700, 0),
+                                             EncodeJpeg({90, 120, 3, 0, false, 90}), QuietBytes(900, rng)}));
     }
     void Scan(const std::string& folder) {
         form->FolderAnswers = {folder};
@@ -217,10 +206,6 @@ struct WindowStripFixture : ::testing::Test {
         ASSERT_TRUE(form->PumpUntil([&] { return !form->WorkerAlive() && form->Strip.size() == 3; }));
     }
 
-    fs::path dir;
-    std::string image;
-    std::unique_ptr<TFakeForm> form;
-    std::atomic<bool> gate{false};
 };
 
 TEST_F(WindowStripFixture, AScanShowsItsPicturesNewestFirstAndADoubleClickOpensOne) {
@@ -264,13 +249,7 @@ TEST_F(WindowStripFixture, ClosingDuringAScanLetsAWaitingHandOverEndWithoutDrawi
     form->PictureSaved((dir / "out" / "5.jpg").string());
     ASSERT_TRUE(WaitUntil([&] { return form->ThumbnailHandOverUnderWay(); }, std::chrono::seconds(10)));
 
-    const TRecoveryThread* worker = form->RecoveryThread;
-    std::thread release([&] {
-        WaitUntil([&] { return worker->Terminated(); }, std::chrono::seconds(10));
-        gate = true;
-    });
-    form->FormDestroy();
-    release.join();
+    CloseDuringTheGatedScan();
     EXPECT_FALSE(form->WorkerAlive());
     EXPECT_FALSE(form->ThumbnailHandOverUnderWay());
     EXPECT_TRUE(form->Strip.empty());
